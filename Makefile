@@ -1,0 +1,32 @@
+# Thin front: installs what is missing, then drives CMake and Ninja.
+PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libsdl2-mixer-dev \
+  libsdl2-image-dev libcairo2-dev libvorbis-dev libx11-dev libgtest-dev \
+  xvfb xauth xdotool libegl1 libgl1-mesa-dri
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+JOBS := $(shell nproc)
+
+.PHONY: run test build deps clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build -j $(JOBS)
+
+run: build
+	cd build/run && ../mirokane
+
+test: build
+	cd build && ctest --output-on-failure -j 2
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMIROKANE_SANITIZE=ON >/dev/null
+	cmake --build build-asan -j $(JOBS) --target unit_tests assets
+	cd build-asan && ctest --output-on-failure -R unit_tests
+
+clean:
+	rm -rf build build-asan

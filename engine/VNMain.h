@@ -1,0 +1,22 @@
+// The one object below the main form: starts every service in a fixed
+// order, steps one frame of the current scene, stops everything in order.
+#pragma once
+
+#include "platform/win32.h"
+
+class VNCreator;
+
+class VNMain {
+public:
+    VNMain(bool debugLog, HWND window, HINSTANCE instance, bool windowed, int width, int height, int refreshRate,
+           bool music);
+    ~VNMain();
+    VNMain(const VNMain&) = delete;
+    VNMain& operator=(const VNMain&) = delete;
+
+    // One frame; false when Escape is held.
+    bool Frame(bool drawn);
+
+private:
+    VNCreator* creator;
+};

@@ -1,0 +1,9 @@
+// Every built-in module and COM class of the platform layer.
+#include "platform/hooks.h"
+
+namespace plat {
+
+void registerBuiltins() {
+}
+
+}  // namespace plat

@@ -1,0 +1,21 @@
+// Shared between the platform modules only: what stands behind a window handle.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <SDL.h>
+
+class TForm;
+
+struct HWND__ {
+    SDL_Window* sdl;     // our own window, or null for a desktop window of another program
+    TForm* form;         // the form that owns it, when it is ours
+    unsigned long xid;   // the X11 window id of a desktop window, 0 for ours
+};
+
+namespace plat {
+// The SDL window behind a handle, null when the handle is not one of ours.
+SDL_Window* sdlWindow(HWND window);
+// Starts SDL's video and event subsystems once; false when there is no display.
+bool initVideo();
+}  // namespace plat

@@ -1,0 +1,272 @@
+// The form library's application, form and INI classes over SDL2.
+#include "platform/vcl.h"
+
+#include "platform/sdl_internal.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+TApplication* Application = nullptr;
+
+namespace {
+int instanceMarker;
+}
+
+HINSTANCE HInstance() { return reinterpret_cast<HINSTANCE>(&instanceMarker); }
+
+namespace plat {
+
+bool initVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+}
+
+SDL_Window* sdlWindow(HWND window) { return window ? window->sdl : nullptr; }
+
+namespace {
+int escapeOverride = -1;
+}
+
+void setEscapeOverride(int held) { escapeOverride = held; }
+
+bool escapeHeld() {
+    if (escapeOverride >= 0) return escapeOverride != 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetKeyboardFocus() == nullptr) return false;
+    return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_ESCAPE] != 0;
+}
+
+}  // namespace plat
+
+// ---------------------------------------------------------------- application
+
+TApplication::~TApplication() {
+    DestroyForms();
+    if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+    Application = this;
+    if (!plat::initVideo()) throw Exception(std::string("Cannot open a window: ") + SDL_GetError());
+}
+
+void TApplication::adopt(TForm* form) { forms_.push_back(form); }
+
+void TApplication::DestroyForms() {
+    while (!forms_.empty()) {
+        TForm* f = forms_.back();
+        forms_.pop_back();
+        delete f;
+    }
+}
+
+void TApplication::ShowException(const Exception& e) {
+    MessageBoxA(MainForm() ? MainForm()->Handle() : nullptr, e.Message().c_str(), title_.c_str(),
+                MB_OK | MB_ICONERROR);
+}
+
+void TApplication::dispatch(const void* ev) {
+    const SDL_Event& e = *static_cast<const SDL_Event*>(ev);
+    TForm* form = nullptr;
+    auto formOf = [&](Uint32 windowId) -> TForm* {
+        for (TForm* f : forms_)
+            if (SDL_GetWindowID(plat::sdlWindow(f->Handle())) == windowId) return f;
+        return nullptr;
+    };
+    switch (e.type) {
+    case SDL_QUIT:
+        if (MainForm()) MainForm()->Close();
+        break;
+    case SDL_WINDOWEVENT:
+        form = formOf(e.window.windowID);
+        if (form && e.window.event == SDL_WINDOWEVENT_CLOSE) form->Close();
+        break;
+    case SDL_MOUSEMOTION:
+        form = formOf(e.motion.windowID);
+        if (form && form->WindowProc) {
+            TMessage m{WM_SETCURSOR, 0, 0, 0};
+            form->WindowProc(m);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TApplication::ProcessMessages() {
+    SDL_Event e;
+    while (!terminated_ && SDL_PollEvent(&e)) {
+        try {
+            dispatch(&e);
+        } catch (const Exception& ex) {
+            ShowException(ex);
+        }
+    }
+}
+
+void TApplication::Run() {
+    if (MainForm()) MainForm()->Show();
+    while (!terminated_) {
+        SDL_Event e;
+        if (SDL_PollEvent(&e)) {
+            try {
+                dispatch(&e);
+            } catch (const Exception& ex) {
+                ShowException(ex);
+            } catch (...) {
+                ShowException(Exception(""));
+            }
+            continue;
+        }
+        bool done = true;
+        if (OnIdle) {
+            try {
+                OnIdle(this, done);
+            } catch (const Exception& ex) {
+                ShowException(ex);
+            } catch (...) {
+                ShowException(Exception(""));
+            }
+        }
+        if (terminated_) break;
+        if (done) SDL_WaitEvent(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------- form
+
+TForm::TForm(TApplication* owner, const std::string& caption, int clientWidth, int clientHeight)
+    : owner_(owner), handle_(nullptr), caption_(caption), clientWidth_(clientWidth), clientHeight_(clientHeight) {
+    if (!plat::initVideo()) throw Exception(std::string("Cannot open a window: ") + SDL_GetError());
+    // Dialog frame: fixed size, no minimise or maximise box. Hidden until shown.
+    SDL_Window* w = SDL_CreateWindow(caption.c_str(), 0, 0, clientWidth, clientHeight,
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (w == nullptr) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+    handle_ = new HWND__{w, this, 0};
+    WindowProc = StandardWndProc();
+}
+
+TForm::~TForm() {
+    if (handle_) {
+        SDL_DestroyWindow(handle_->sdl);
+        delete handle_;
+    }
+}
+
+void TForm::SetClientWidth(int w) {
+    clientWidth_ = w;
+    SDL_SetWindowSize(handle_->sdl, clientWidth_, clientHeight_);
+}
+
+void TForm::SetClientHeight(int h) {
+    clientHeight_ = h;
+    SDL_SetWindowSize(handle_->sdl, clientWidth_, clientHeight_);
+}
+
+int TForm::Top() const {
+    int x = left_, y = top_;
+    if (SDL_GetWindowFlags(handle_->sdl) & SDL_WINDOW_SHOWN) SDL_GetWindowPosition(handle_->sdl, &x, &y);
+    return y;
+}
+
+int TForm::Left() const {
+    int x = left_, y = top_;
+    if (SDL_GetWindowFlags(handle_->sdl) & SDL_WINDOW_SHOWN) SDL_GetWindowPosition(handle_->sdl, &x, &y);
+    return x;
+}
+
+void TForm::SetTop(int top) {
+    top_ = top;
+    SDL_SetWindowPosition(handle_->sdl, left_, top_);
+}
+
+void TForm::SetLeft(int left) {
+    left_ = left;
+    SDL_SetWindowPosition(handle_->sdl, left_, top_);
+}
+
+void TForm::Show() {
+    SDL_SetWindowPosition(handle_->sdl, left_, top_);
+    SDL_ShowWindow(handle_->sdl);
+    SDL_RaiseWindow(handle_->sdl);
+}
+
+void TForm::Close() {
+    if (owner_ && owner_->MainForm() == this) owner_->Terminate();
+}
+
+void TForm::WndProc(TMessage& message) { message.Result = 0; }
+
+// ---------------------------------------------------------------- INI file
+
+int StrToIntDef(const std::string& text, int def) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    int base = 10;
+    if (i < text.size() && text[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size()) return def;
+    uint64_t value = 0;
+    for (; i < text.size(); ++i) {
+        char c = text[i];
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return def;
+        value = value * base + d;
+        if (value > 0xFFFFFFFFull) return def;
+    }
+    if (base == 10) {
+        if (!negative && value > uint64_t(INT_MAX)) return def;
+        if (negative && value > uint64_t(INT_MAX) + 1) return def;
+        return negative ? int(-int64_t(value)) : int(value);
+    }
+    // Hexadecimal spans the full 32 bits, as two's complement.
+    int32_t v = int32_t(uint32_t(value));
+    return negative ? int(-int64_t(v)) : v;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) {
+    char buffer[2048];
+    GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer, sizeof buffer, fileName_.c_str());
+    return buffer;
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) {
+    std::string s = ReadString(section, key, "");
+    if (s.empty()) return def;
+    return StrToIntDef(s, def);
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str()))
+        throw EIniFileException("Unable to write to " + fileName_);
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}

@@ -1,0 +1,151 @@
+// Our stand-in for the form library the shell is written against: the
+// application object with its message loop and idle event, one main form on
+// a real SDL window, the INI file class and the error class.
+#pragma once
+
+#include "platform/win32.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class Exception {
+public:
+    explicit Exception(std::string message) : message_(std::move(message)) {}
+    virtual ~Exception() = default;
+    const std::string& Message() const { return message_; }
+
+private:
+    std::string message_;
+};
+
+class EIniFileException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+struct TMessage {
+    UINT Msg;
+    WPARAM WParam;
+    LPARAM LParam;
+    LRESULT Result;
+};
+typedef std::function<void(TMessage&)> TWndMethod;
+typedef std::function<void(TObject* sender, bool& done)> TIdleEvent;
+
+class TForm;
+
+class TApplication : public TObject {
+public:
+    TApplication() = default;
+    ~TApplication() override;
+
+    // Starts the window system; errors out when there is no display at all.
+    void Initialize();
+    void SetTitle(const std::string& title) { title_ = title; }
+    const std::string& Title() const { return title_; }
+
+    // Creates a form with `make`; the first one becomes the main form. The
+    // application owns its forms and destroys them, newest first, when it is
+    // destroyed (DestroyForms does that earlier).
+    template <class F>
+    void CreateForm(F*& ref) {
+        ref = nullptr;
+        F* form = new F(this);
+        ref = form;
+        adopt(form);
+    }
+    void DestroyForms();
+
+    // Shows the main form and handles messages until Terminate. When the
+    // queue is empty the idle handler runs with done = true; a handler that
+    // clears done runs again as soon as the queue is empty, otherwise the
+    // loop waits for the next message. An error escaping a message or idle
+    // call is shown and the loop goes on.
+    void Run();
+    void Terminate() { terminated_ = true; }
+    bool Terminated() const { return terminated_; }
+
+    // Handles every pending message without calling the idle handler;
+    // lets a driver of the program (a test) feed window events.
+    void ProcessMessages();
+
+    void ShowException(const Exception& e);
+
+    TIdleEvent OnIdle;
+    TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
+
+private:
+    void adopt(TForm* form);
+    void dispatch(const void* sdlEvent);
+    std::string title_;
+    std::vector<TForm*> forms_;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;
+
+HINSTANCE HInstance();
+
+// The main form: a fixed-size, dialog-framed window of the given client size.
+class TForm : public TObject {
+public:
+    TForm(TApplication* owner, const std::string& caption, int clientWidth, int clientHeight);
+    ~TForm() override;
+
+    HWND Handle() const { return handle_; }
+    int ClientWidth() const { return clientWidth_; }
+    int ClientHeight() const { return clientHeight_; }
+    void SetClientWidth(int w);
+    void SetClientHeight(int h);
+    int Top() const;
+    int Left() const;
+    void SetTop(int top);
+    void SetLeft(int left);
+    const std::string& Caption() const { return caption_; }
+
+    void Show();
+    // Closing the main form ends the application's message loop.
+    void Close();
+
+    // The window procedure in use; the standard one is WndProc.
+    TWndMethod WindowProc;
+    virtual void WndProc(TMessage& message);
+    TWndMethod StandardWndProc() {
+        return [this](TMessage& m) { WndProc(m); };
+    }
+
+private:
+    TApplication* owner_;
+    HWND handle_;
+    std::string caption_;
+    int clientWidth_;
+    int clientHeight_;
+    int top_ = 0;
+    int left_ = 0;
+};
+
+// INI file access through the profile-string calls.
+class TIniFile : public TObject {
+public:
+    explicit TIniFile(const std::string& fileName) : fileName_(fileName) {}
+    std::string ReadString(const std::string& section, const std::string& key, const std::string& def);
+    int ReadInteger(const std::string& section, const std::string& key, int def);
+    bool ReadBool(const std::string& section, const std::string& key, bool def);
+    // A write that fails raises EIniFileException.
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, int value);
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+
+private:
+    std::string fileName_;
+};
+
+// Integer text as the form library reads it: leading blanks, a sign, "$",
+// "x" or "0x" for hexadecimal; anything else, or nothing, gives def.
+int StrToIntDef(const std::string& text, int def);

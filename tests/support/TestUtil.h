@@ -1,0 +1,46 @@
+// Small helpers shared by the tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+// Runs a test inside a fresh empty folder and goes back afterwards.
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/mirokane-test-XXXXXX";
+        path_ = mkdtemp(tmpl);
+        char cwd[4096];
+        old_ = getcwd(cwd, sizeof cwd);
+        if (chdir(path_.c_str()) != 0) ADD_FAILURE() << "cannot enter " << path_;
+    }
+    ~TempDir() {
+        if (chdir(old_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << old_;
+        std::string cmd = "rm -rf '" + path_ + "'";
+        if (system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << path_;
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string old_;
+};
+
+inline std::string readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const std::string& name, const std::string& text) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+inline bool fileExists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
