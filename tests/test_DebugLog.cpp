@@ -1,0 +1,49 @@
+#include "engine/DebugLog.h"
+
+#include "engine/OFFile.h"
+#include "support/TestUtil.h"
+
+namespace {
+
+TEST(DebugLog, OffWritesNothing) {
+    TempDir dir;
+    ASSERT_EQ(gDebugLog, nullptr);
+    LogText("x");
+    LogDec(" n = ", 1);
+    OFFile f("none", OFFILE_READ);
+    CloseDebugLog();
+    EXPECT_FALSE(fileExists("_VN_Debug.log"));
+}
+
+TEST(DebugLog, LinesHexAndCrLf) {
+    TempDir dir;
+    writeFile("_VN_Debug.log", "an old log that must go");
+    OpenDebugLog("_VN_Debug.log");
+    ASSERT_NE(gDebugLog, nullptr);
+    *gDebugLog << "Varnock Debug Log.\n\n";
+    LogText("<Op>\n");
+    EXPECT_EQ(readFile("_VN_Debug.log"), "");  // plain lines stay buffered
+    LogDec("  width        =", 640);
+    EXPECT_EQ(readFile("_VN_Debug.log"), "Varnock Debug Log.\r\n\r\n<Op>\r\n  width        =640\r\n");
+    LogHex(" handle = ", uint32_t(-1));
+    LogHex("  p =", 0xAB12u);
+    LogDec(" after hex =", 10);  // a value line sets its own base
+    CloseDebugLog();
+    EXPECT_EQ(gDebugLog, nullptr);
+    EXPECT_EQ(readFile("_VN_Debug.log"),
+              "Varnock Debug Log.\r\n\r\n<Op>\r\n  width        =640\r\n handle = ffffffff\r\n  p =ab12\r\n"
+              " after hex =10\r\n\r\nEnd of Log.\r\n");
+}
+
+TEST(DebugLog, AFileThatCannotBeCreatedDropsEverything) {
+    TempDir dir;
+    OpenDebugLog("no/such/folder/_VN_Debug.log");
+    ASSERT_NE(gDebugLog, nullptr);  // kept, in a failed state
+    LogText("<Op>\n");
+    LogDec(" n = ", 3);
+    CloseDebugLog();
+    EXPECT_EQ(gDebugLog, nullptr);
+    EXPECT_FALSE(fileExists("no"));
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+#include "app/Main.h"
+
+#include "engine/OruEngine.h"
+#include "platform/hooks.h"
+#include "support/SceneProbe.h"
+#include "support/TestUtil.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace {
+
+struct IntCase {
+    const char* text;  // nullptr: the key is missing
+    int expected;
+};
+
+TEST(Settings, IntegersAndBoolsReadAsTheFormLibraryReadsThem) {
+    TempDir dir;
+    const IntCase cases[] = {
+        {"0x10", 16}, {"$10", 16}, {"x1F", 31}, {"0X10", 16}, {" -3", -3}, {"+7", 7}, {"42", 42},
+        {"yes", 99},  {"", 99},    {"12ab", 99}, {"0x", 99}, {"-", 99},   {nullptr, 99},
+    };
+    std::string ini = "[Screen]\n";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        if (cases[i].text) ini += "K" + std::to_string(i) + "=" + cases[i].text + "\n";
+    writeFile("vrnk.ini", ini);
+    TIniFile f("./vrnk.ini");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(f.ReadInteger("Screen", "K" + std::to_string(i), 99), cases[i].expected)
+            << (cases[i].text ? cases[i].text : "(missing)");
+    // Bools read as such integers: anything but 0 is true, junk gives the default.
+    writeFile("vrnk.ini", "[Sound]\nA=0\nB=2\nC=yes\nD=\n");
+    EXPECT_FALSE(f.ReadBool("Sound", "A", true));
+    EXPECT_TRUE(f.ReadBool("Sound", "B", false));
+    EXPECT_TRUE(f.ReadBool("Sound", "C", true));
+    EXPECT_FALSE(f.ReadBool("Sound", "C", false));
+    EXPECT_TRUE(f.ReadBool("Sound", "D", true));
+    TIniFile missing("./nothing.ini");
+    EXPECT_EQ(missing.ReadInteger("Screen", "Int", 1), 1);
+    EXPECT_TRUE(missing.ReadBool("Sound", "BGM", true));
+}
+
+std::string iniValue(const std::string& text, const std::string& key) {
+    std::string t = text;
+    t.erase(std::remove(t.begin(), t.end(), '\r'), t.end());
+    size_t p = t.find("\n" + key + "=");
+    if (p == std::string::npos) return "(none)";
+    size_t e = t.find('\n', p + 1);
+    return t.substr(p + key.size() + 2, e - p - key.size() - 2);
+}
+
+// The main form with a fake clock and probe scenes.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::setClock({[this] { return now; }, [this](DWORD ms) { now += ms; }});
+        app.Initialize();
+    }
+    void TearDown() override {
+        app.DestroyForms();
+        plat::resetClock();
+        plat::setEscapeOverride(-1);
+    }
+    void start() {
+        app.CreateForm(form);
+        OruEngine::oemCreator = &creator;
+    }
+    int drawsIn(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            bool done = true;
+            app.OnIdle(&app, done);
+            EXPECT_FALSE(done);
+        }
+        return int(std::count(log.calls.begin(), log.calls.end(), "0 Draw"));
+    }
+    uint32_t now = 1000;
+    TempDir dir;
+    TApplication app;
+    TForm1* form = nullptr;
+    SceneLog log;
+    ProbeCreator creator{&log};
+};
+
+TEST_F(ShellTest, NoSettingsFileGivesDefaultsAndAllSevenKeysAreWrittenBack) {
+    start();
+    EXPECT_TRUE(form->WindowMode);
+    EXPECT_EQ(form->RefleshRate, 60);
+    EXPECT_EQ(form->Int, 1);
+    EXPECT_TRUE(form->BGM);
+    EXPECT_FALSE(form->DebugLog);
+    EXPECT_EQ(form->ClientWidth(), 640);
+    EXPECT_EQ(form->ClientHeight(), 480);
+    EXPECT_EQ(form->Top(), 0);
+    EXPECT_EQ(form->Left(), 0);
+    app.DestroyForms();
+    std::string ini = readFile("vrnk.ini");
+    const std::pair<const char*, const char*> keys[] = {{"WindowMode", "1"}, {"RefleshRate", "60"}, {"Int", "1"},
+                                                        {"BGM", "1"},        {"DebugLog", "0"},     {"Top", "0"},
+                                                        {"Left", "0"}};
+    for (auto& kv : keys) EXPECT_EQ(iniValue(ini, kv.first), kv.second) << kv.first;
+    EXPECT_FALSE(fileExists("_VN_Debug.log"));
+}
+
+TEST_F(ShellTest, MalformedValuesAreWrittenBackAsUsed) {
+    writeFile("vrnk.ini", "[Screen]\r\nInt=0x2\r\nRefleshRate=fast\r\n[Form]\r\nTop=$20\r\nLeft=15\r\n");
+    start();
+    EXPECT_EQ(form->Int, 2);
+    EXPECT_EQ(form->RefleshRate, 60);
+    EXPECT_EQ(form->Top(), 32);
+    EXPECT_EQ(form->Left(), 15);
+    app.DestroyForms();
+    std::string ini = readFile("vrnk.ini");
+    EXPECT_EQ(iniValue(ini, "Int"), "2");
+    EXPECT_EQ(iniValue(ini, "RefleshRate"), "60");
+    EXPECT_EQ(iniValue(ini, "Top"), "32");
+}
+
+TEST_F(ShellTest, IntThinsTheDrawingButNotTheUpdates) {
+    const std::pair<int, int> cases[] = {{1, 6}, {2, 3}, {3, 2}, {0, 6}, {-4, 6}};
+    for (auto [interval, draws] : cases) {
+        writeFile("vrnk.ini", "[Screen]\nInt=" + std::to_string(interval) + "\n");
+        log.calls.clear();
+        start();
+        EXPECT_EQ(drawsIn(6), draws) << "Int=" << interval;
+        EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "0 Update"), 6);
+        app.DestroyForms();
+    }
+    // With Int=2 the first frame is not drawn, the second is.
+    writeFile("vrnk.ini", "[Screen]\nInt=2\n");
+    log.calls.clear();
+    start();
+    EXPECT_EQ(drawsIn(1), 0);
+    EXPECT_EQ(drawsIn(1), 1);
+}
+
+TEST_F(ShellTest, FramesArePacedAtSixtyPerSecond) {
+    start();
+    uint32_t t0 = now;
+    drawsIn(61);  // the first frame goes at once
+    EXPECT_EQ(now - t0, 1000u);
+}
+
+TEST_F(ShellTest, EscapeClosesTheFormAfterAFullFrameAndWritesTheSettings) {
+    start();
+    drawsIn(2);
+    log.calls.clear();
+    plat::setEscapeOverride(1);
+    bool done = true;
+    app.OnIdle(&app, done);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(app.Terminated());
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"0 Update", "0 Collide", "0 PostUpdate", "0 Draw", "0 dtor"}));
+    app.DestroyForms();
+    EXPECT_EQ(iniValue(readFile("vrnk.ini"), "WindowMode"), "1");
+}
+
+TEST_F(ShellTest, AnUnwritableSettingsFileStillEndsNormally) {
+    mkdir("vrnk.ini", 0755);  // a folder where the file should be
+    start();
+    EXPECT_NO_THROW(app.DestroyForms());
+    struct stat st;
+    ASSERT_EQ(stat("vrnk.ini", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(ShellTest, FullScreenHidesTheCursorOverTheWindowOnly) {
+    start();
+    int before = plat::cursorCount();
+    TMessage m{WM_SETCURSOR, 0, 0, 0};
+    form->WindowProc(m);
+    EXPECT_EQ(plat::cursorCount(), before);  // windowed: the cursor is left alone
+    app.DestroyForms();
+
+    writeFile("vrnk.ini", "[Screen]\nWindowMode=0\n");
+    start();
+    form->WindowProc(m);
+    form->WindowProc(m);
+    EXPECT_EQ(plat::cursorCount(), before - 2);
+    app.DestroyForms();
+    while (plat::cursorCount() < before) ShowCursor(TRUE);
+}
+
+}  // namespace
