@@ -3,10 +3,14 @@
 #include "engine/DebugLog.h"
 #include "engine/OruEngine.h"
 #include "game/VNCreator.h"
+#include "game/VNWork.h"
 #include "platform/hooks.h"
 
 VNMain::VNMain(bool debugLog, HWND, HINSTANCE, bool, int, int, int, bool) {
     creator = new VNCreator();
+    // The record loads the high-score table before the log opens, so that
+    // file is never logged.
+    work = new VNWork();
     OruEngine::oeInitializeCOM();
     if (debugLog) OpenDebugLog("_VN_Debug.log");
     if (gDebugLog) *gDebugLog << "Varnock Debug Log.\n\n";
@@ -17,6 +21,7 @@ VNMain::~VNMain() {
     OruEngine::oeDisposeOruEngine();
     CloseDebugLog();
     OruEngine::oeDisposeCOM();
+    delete work;
     delete creator;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/win32.h"
 
 class VNCreator;
+class VNWork;
 
 class VNMain {
 public:
@@ -19,4 +20,5 @@ public:
 
 private:
     VNCreator* creator;
+    VNWork* work;
 };

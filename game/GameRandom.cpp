@@ -1,0 +1,3 @@
+#include "game/GameRandom.h"
+
+uint32_t GameRandom::state = 1;
