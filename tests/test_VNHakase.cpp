@@ -1,0 +1,73 @@
+#include "actors/VNHakase.h"
+
+#include "engine/OruBehave.h"
+#include "engine/VNAssets.h"
+#include "game/VNWork.h"
+#include "support/TestUtil.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class VNHakaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OruBehave::ResetLists();
+        work.playerPos = OCVector(320, 100, 0);
+    }
+    void TearDown() override { OruBehave::DeleteAll(); }
+    VNHakase* make() {
+        OCVector at(320, 430, 0);
+        return new VNHakase(&at);
+    }
+    TempDir dir;
+    VNWork work;
+};
+
+TEST_F(VNHakaseTest, WalkCycleFirstCellFourUpdatesThenFiveEach) {
+    VNHakase* h = make();
+    std::vector<int> cells;
+    for (int i = 0; i < 95; ++i) {
+        EXPECT_TRUE(h->Update());
+        cells.push_back(h->cell);
+    }
+    for (int u = 1; u <= 4; ++u) EXPECT_EQ(cells[u - 1], CELL_HAKASE) << u;
+    for (int u = 5; u <= 84; ++u) EXPECT_EQ(cells[u - 1], CELL_HAKASE + u / 5) << u;  // 65 .. 80
+    for (int u = 85; u <= 89; ++u) EXPECT_EQ(cells[u - 1], CELL_HAKASE) << u;     // starts over, five updates
+    EXPECT_EQ(cells[89], CELL_HAKASE + 1);
+}
+
+TEST_F(VNHakaseTest, TargetSweepsLeftFirstAndTurnsBeyondSixtyFourPixels) {
+    VNHakase* h = make();
+    float lo = 1e9f, hi = -1e9f;
+    EXPECT_EQ(h->right, 0);
+    for (int i = 0; i < 400; ++i) {
+        h->Update();
+        lo = std::min(lo, h->targetX);
+        hi = std::max(hi, h->targetX);
+    }
+    EXPECT_EQ(lo, 254.0f);  // first past 320 - 64 going left
+    EXPECT_EQ(hi, 386.0f);  // first past 320 + 64 going right
+    EXPECT_EQ(work.hakasePos.x, h->pos.x);
+}
+
+TEST_F(VNHakaseTest, StompHandshakeAndReadiness) {
+    VNHakase* h = make();
+    for (int i = 0; i < 60; ++i) h->Update();
+    EXPECT_TRUE(work.hakaseReady);
+    work.hakaseStomped = true;
+    h->Update();
+    EXPECT_FALSE(work.hakaseStomped);  // cleared in the companion's next update
+    EXPECT_GT(h->vel.y, 7.0f);
+    bool sawLow = false;
+    for (int i = 0; i < 120; ++i) {
+        h->Update();
+        EXPECT_EQ(work.hakaseReady, h->baseY + 32.0f > h->pos.y) << i;
+        if (h->pos.y >= 462.0f) sawLow = true;
+    }
+    EXPECT_TRUE(sawLow);  // knocked 32 px or more below its rest height
+    EXPECT_TRUE(work.hakaseReady);  // and back up again
+}
+
+}  // namespace
