@@ -18,6 +18,10 @@ public:
     // One frame; false when Escape is held.
     bool Frame(bool drawn);
 
+    // The asset tables: image files into texture slots, the sprite cells.
+    static void LoadTextures();
+    static void DefineCells();
+
 private:
     VNCreator* creator;
     VNWork* work;

@@ -4,6 +4,7 @@
 namespace plat {
 
 void registerBuiltins() {
+    registerD3D8();
 }
 
 }  // namespace plat

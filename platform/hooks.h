@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+struct IDirect3DDevice8;
+
 namespace plat {
 
 // A built-in module: its name as LoadLibraryA takes it and its exports.
@@ -53,5 +55,12 @@ int cursorCount();
 // input word exists; tests force it with setEscapeOverride (-1 = real key).
 bool escapeHeld();
 void setEscapeOverride(int held);
+
+// The 3D device: the module's registration, and for tests the back buffer
+// read as 0xAARRGGBB rows and the name of the SDL renderer behind a device
+// (both only for devices of ours).
+void registerD3D8();
+bool readBackBuffer(IDirect3DDevice8* device, int& width, int& height, std::vector<uint32_t>& pixels);
+std::string rendererName(IDirect3DDevice8* device);
 
 }  // namespace plat
