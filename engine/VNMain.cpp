@@ -3,10 +3,13 @@
 #include "engine/DebugLog.h"
 #include "engine/OruEngine.h"
 #include "game/VNCreator.h"
+#include "devices/Bgm.h"
+#include "devices/OruInput.h"
+#include "devices/OruWave.h"
+#include "devices/OruWin.h"
 #include "game/VNWork.h"
-#include "platform/hooks.h"
 
-VNMain::VNMain(bool debugLog, HWND, HINSTANCE, bool, int, int, int, bool) {
+VNMain::VNMain(bool debugLog, HWND window, HINSTANCE instance, bool, int, int, int, bool music) {
     creator = new VNCreator();
     // The record loads the high-score table before the log opens, so that
     // file is never logged.
@@ -14,11 +17,23 @@ VNMain::VNMain(bool debugLog, HWND, HINSTANCE, bool, int, int, int, bool) {
     OruEngine::oeInitializeCOM();
     if (debugLog) OpenDebugLog("_VN_Debug.log");
     if (gDebugLog) *gDebugLog << "Varnock Debug Log.\n\n";
+    OruWin::ClearWindowList();
+    OruWin::SaveWindowPlacements();
+    oiInitializeOruInput(window, instance);
+    bgmInitialize(music);
+    bgmSetVolume(1.0f);
+    OruWave::owInitialize(window);
+    if (OruWave::owmInitialized) LoadSounds();
     OruEngine::oeInitializeOruEngine(creator, SCENE_OPENING);
 }
 
 VNMain::~VNMain() {
     OruEngine::oeDisposeOruEngine();
+    OruWave::owDispose();
+    bgmDispose();
+    oiDisposeOruInput();
+    OruWin::RestoreWindowPlacements();
+    OruWin::DeleteWindowList();
     CloseDebugLog();
     OruEngine::oeDisposeCOM();
     delete work;
@@ -29,6 +44,7 @@ bool VNMain::Frame(bool drawn) {
     if (!(OruEngine::oemFlags & OE_SCENE_ALIVE)) OruEngine::oeCreateScene();
     // The factory gives no scene for an unknown id: then there is nothing to step.
     OruEngine* scene = OruEngine::oemScene;
+    gOruInput->oiUpdate();
     if (scene) {
         scene->Update();
         scene->Collide();
@@ -36,7 +52,23 @@ bool VNMain::Frame(bool drawn) {
         if (drawn) scene->Draw();
     }
     OruEngine::oeCheckSceneChange();
-    bool keep = !plat::escapeHeld();
+    // Only a demo's object update reads replayed words, so this is the live
+    // keyboard: Escape works during a demo too.
+    bool keep = !(gOruInput->oiGetButton() & OI_ESCAPE);
     if (!(OruEngine::oemFlags & OE_SCENE_STAY) || !keep) OruEngine::oeDeleteScene();
     return keep;
+}
+
+void VNMain::LoadSounds() {
+    static const struct {
+        int id;
+        const char* file;
+    } sounds[] = {
+        {SE_START, "snd/SE_start.wav"}, {SE_BOUND, "snd/SE_bound.wav"},   {SE_KICK, "snd/SE_kick.wav"},
+        {SE_SHOOT, "snd/SE_shoot.wav"}, {SE_FIX, "snd/SE_fix.wav"},       {SE_SHOT, "snd/SE_shot.wav"},
+        {SE_DAMAGE, "snd/SE_damage.wav"}, {SE_DEAD, "snd/SE_dead.wav"},   {SE_HIT, "snd/SE_hit.wav"},
+        {SE_BOMB, "snd/SE_bomb.wav"},   {SE_BOMB2, "snd/SE_bomb2.wav"},   {SE_PI, "snd/SE_pi.wav"},
+        {SE_1UP, "snd/SE_1up.wav"},     {SE_ITEM, "snd/SE_item.wav"},     {SE_GOVER, "snd/SE_gover.wav"},
+    };
+    for (const auto& s : sounds) OruWave::owLoadSegment(s.id, s.file, false);
 }

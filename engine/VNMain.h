@@ -18,6 +18,9 @@ public:
     // One frame; false when Escape is held.
     bool Frame(bool drawn);
 
+    // The fifteen sound effects into slots 0 to 14.
+    void LoadSounds();
+
 private:
     VNCreator* creator;
     VNWork* work;

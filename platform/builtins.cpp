@@ -3,7 +3,12 @@
 
 namespace plat {
 
+void registerInputModule();   // dinput8.cpp
+void registerSoundModules();  // dmusic.cpp, vox.cpp
+
 void registerBuiltins() {
+    registerInputModule();
+    registerSoundModules();
 }
 
 }  // namespace plat
