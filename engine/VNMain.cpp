@@ -7,11 +7,14 @@
 #include "engine/VNAssets.h"
 #include "engine/OruEngine.h"
 #include "game/VNCreator.h"
+#include "devices/Bgm.h"
+#include "devices/OruInput.h"
+#include "devices/OruWave.h"
+#include "devices/OruWin.h"
 #include "game/VNWork.h"
-#include "platform/hooks.h"
 
-VNMain::VNMain(bool debugLog, HWND window, HINSTANCE, bool windowed, int width, int height, int refreshRate,
-               bool) {
+VNMain::VNMain(bool debugLog, HWND window, HINSTANCE instance, bool windowed, int width, int height,
+               int refreshRate, bool music) {
     creator = new VNCreator();
     // The record loads the high-score table before the log opens, so that
     // file is never logged.
@@ -19,6 +22,8 @@ VNMain::VNMain(bool debugLog, HWND window, HINSTANCE, bool windowed, int width, 
     OruEngine::oeInitializeCOM();
     if (debugLog) OpenDebugLog("_VN_Debug.log");
     if (gDebugLog) *gDebugLog << "Varnock Debug Log.\n\n";
+    OruWin::ClearWindowList();
+    OruWin::SaveWindowPlacements();
     OruX::oxInitializeX(window, windowed, true, width, height, false, 0, refreshRate);
     if (OruX::oxmDev8 == nullptr) {
         // Nothing can be drawn: say so, start no drawing service, and let the
@@ -41,15 +46,25 @@ VNMain::VNMain(bool debugLog, HWND window, HINSTANCE, bool windowed, int width, 
         DefineCells();
         InitializeOruAscii(CELL_FONT);
     }
+    oiInitializeOruInput(window, instance);
+    bgmInitialize(music);
+    bgmSetVolume(1.0f);
+    OruWave::owInitialize(window);
+    if (OruWave::owmInitialized) LoadSounds();
     OruEngine::oeInitializeOruEngine(creator, SCENE_OPENING);
 }
 
 VNMain::~VNMain() {
     OruEngine::oeDisposeOruEngine();
+    OruWave::owDispose();
+    bgmDispose();
+    oiDisposeOruInput();
     DisposeOruAscii();
     DisposeOruSprite();
     OruX::oxDisposeTexture();
     OruX::oxDisposeX();
+    OruWin::RestoreWindowPlacements();
+    OruWin::DeleteWindowList();
     CloseDebugLog();
     OruEngine::oeDisposeCOM();
     delete work;
@@ -61,6 +76,7 @@ bool VNMain::Frame(bool drawn) {
     if (!(OruEngine::oemFlags & OE_SCENE_ALIVE)) OruEngine::oeCreateScene();
     // The factory gives no scene for an unknown id: then there is nothing to step.
     OruEngine* scene = OruEngine::oemScene;
+    gOruInput->oiUpdate();
     if (scene) {
         scene->Update();
         scene->Collide();
@@ -75,7 +91,23 @@ bool VNMain::Frame(bool drawn) {
         }
     }
     OruEngine::oeCheckSceneChange();
-    bool keep = !plat::escapeHeld();
+    // Only a demo's object update reads replayed words, so this is the live
+    // keyboard: Escape works during a demo too.
+    bool keep = !(gOruInput->oiGetButton() & OI_ESCAPE);
     if (!(OruEngine::oemFlags & OE_SCENE_STAY) || !keep) OruEngine::oeDeleteScene();
     return keep;
+}
+
+void VNMain::LoadSounds() {
+    static const struct {
+        int id;
+        const char* file;
+    } sounds[] = {
+        {SE_START, "snd/SE_start.wav"}, {SE_BOUND, "snd/SE_bound.wav"},   {SE_KICK, "snd/SE_kick.wav"},
+        {SE_SHOOT, "snd/SE_shoot.wav"}, {SE_FIX, "snd/SE_fix.wav"},       {SE_SHOT, "snd/SE_shot.wav"},
+        {SE_DAMAGE, "snd/SE_damage.wav"}, {SE_DEAD, "snd/SE_dead.wav"},   {SE_HIT, "snd/SE_hit.wav"},
+        {SE_BOMB, "snd/SE_bomb.wav"},   {SE_BOMB2, "snd/SE_bomb2.wav"},   {SE_PI, "snd/SE_pi.wav"},
+        {SE_1UP, "snd/SE_1up.wav"},     {SE_ITEM, "snd/SE_item.wav"},     {SE_GOVER, "snd/SE_gover.wav"},
+    };
+    for (const auto& s : sounds) OruWave::owLoadSegment(s.id, s.file, false);
 }

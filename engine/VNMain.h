@@ -21,6 +21,7 @@ public:
     // The asset tables: image files into texture slots, the sprite cells.
     static void LoadTextures();
     static void DefineCells();
+    static void LoadSounds();
 
 private:
     VNCreator* creator;

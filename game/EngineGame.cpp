@@ -6,7 +6,7 @@
 #include "devices/OruInput.h"
 #include "devices/OruSprite.h"
 #include "devices/OruWave.h"
-#include "devices/bgm.h"
+#include "devices/Bgm.h"
 #include "engine/VNAssets.h"
 #include "engine/OruBehave.h"
 #include "game/GameDefs.h"

@@ -3,7 +3,7 @@
 #include "devices/OruInput.h"
 #include "devices/OruSprite.h"
 #include "devices/OruWave.h"
-#include "devices/bgm.h"
+#include "devices/Bgm.h"
 #include "engine/VNAssets.h"
 #include "game/GameDefs.h"
 #include "game/VNWork.h"

@@ -3,8 +3,13 @@
 
 namespace plat {
 
+void registerInputModule();   // dinput8.cpp
+void registerSoundModules();  // dmusic.cpp, vox.cpp
+
 void registerBuiltins() {
     registerD3D8();
+    registerInputModule();
+    registerSoundModules();
 }
 
 }  // namespace plat

@@ -51,10 +51,32 @@ void setMessageBoxHook(MessageBoxHook hook);
 // Cursor display count as ShowCursor keeps it.
 int cursorCount();
 
-// Escape on the keyboard while our window has focus. A stand-in until the
-// input word exists; tests force it with setEscapeOverride (-1 = real key).
-bool escapeHeld();
-void setEscapeOverride(int held);
+// Virtual game controllers, attached in this order after any real ones.
+// attachVirtualPad answers the pad's number, or -1 when SDL has none.
+int attachVirtualPad(int axes, int buttons);
+// Axis values -32768..32767 and button states, from axis or button 0 on.
+void setVirtualPad(int pad, const std::vector<int>& axes, const std::vector<bool>& buttons);
+// Unplugs every virtual controller.
+void detachVirtualPads();
+
+// The loudest sample of the mixed sound output since the previous call;
+// the first call starts listening.
+int takeSoundPeak();
+// Whether the music player's output is playing (also while it fades).
+bool musicPlaying();
+
+// The desktop's top-level windows as the window-placement calls see them
+// (over Xlib when SDL runs on X11, none otherwise). Tests stand a fake list
+// in; null puts the real desktop back. The caller keeps ownership.
+struct Desktop {
+    virtual ~Desktop() = default;
+    virtual std::vector<HWND> windows() = 0;
+    virtual bool visible(HWND window) = 0;
+    virtual bool exists(HWND window) = 0;
+    virtual bool get(HWND window, WINDOWPLACEMENT* placement) = 0;
+    virtual bool set(HWND window, const WINDOWPLACEMENT& placement) = 0;
+};
+void setDesktop(Desktop* desktop);
 
 // The 3D device: the module's registration, and for tests the back buffer
 // read as 0xAARRGGBB rows and the name of the SDL renderer behind a device

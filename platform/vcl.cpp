@@ -25,18 +25,6 @@ bool initVideo() {
 
 SDL_Window* sdlWindow(HWND window) { return window ? window->sdl : nullptr; }
 
-namespace {
-int escapeOverride = -1;
-}
-
-void setEscapeOverride(int held) { escapeOverride = held; }
-
-bool escapeHeld() {
-    if (escapeOverride >= 0) return escapeOverride != 0;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || SDL_GetKeyboardFocus() == nullptr) return false;
-    return SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_ESCAPE] != 0;
-}
-
 }  // namespace plat
 
 // ---------------------------------------------------------------- application

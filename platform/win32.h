@@ -185,3 +185,11 @@ BOOL IsWindowVisible(HWND window);
 BOOL IsWindow(HWND window);
 BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement);
 BOOL SetWindowPlacement(HWND window, const WINDOWPLACEMENT* placement);
+
+// ---- text conversion ----
+typedef wchar_t WCHAR;
+#define CP_ACP 0u
+// Our ANSI code page is UTF-8. A source length of -1 converts up to and with
+// the terminator; a destination size of 0 asks for the length needed.
+// Answers the characters written, 0 on failure (also when dst is too small).
+int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLength, WCHAR* dst, int dstSize);

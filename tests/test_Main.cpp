@@ -2,6 +2,7 @@
 
 #include "engine/OruEngine.h"
 #include "platform/hooks.h"
+#include "support/FakeInput.h"
 #include "support/SceneProbe.h"
 #include "support/TestUtil.h"
 
@@ -61,7 +62,6 @@ protected:
     void TearDown() override {
         app.DestroyForms();
         plat::resetClock();
-        plat::setEscapeOverride(-1);
     }
     void start() {
         app.CreateForm(form);
@@ -77,6 +77,7 @@ protected:
     }
     uint32_t now = 1000;
     TempDir dir;
+    FakeDirectInput input;  // Escape comes from its keyboard
     TApplication app;
     TForm1* form = nullptr;
     SceneLog log;
@@ -146,7 +147,7 @@ TEST_F(ShellTest, EscapeClosesTheFormAfterAFullFrameAndWritesTheSettings) {
     start();
     drawsIn(2);
     log.calls.clear();
-    plat::setEscapeOverride(1);
+    input.keyboard.keys[DIK_ESCAPE] = 0x80;
     bool done = true;
     app.OnIdle(&app, done);
     EXPECT_TRUE(done);

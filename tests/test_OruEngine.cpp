@@ -10,6 +10,7 @@
 #include "game/EngineTitle.h"
 #include "game/VNCreator.h"
 #include "platform/hooks.h"
+#include "support/FakeInput.h"
 #include "support/SceneProbe.h"
 #include "support/TestUtil.h"
 
@@ -41,7 +42,6 @@ protected:
         OruEngine::oemCreator = &creator;
     }
     void TearDown() override {
-        plat::setEscapeOverride(-1);
         delete main;
     }
     Calls take() {
@@ -50,6 +50,7 @@ protected:
         return c;
     }
     TempDir dir;
+    FakeDirectInput input;  // Escape comes from its keyboard
     SceneLog log;
     ProbeCreator creator{&log};
     VNMain* main = nullptr;
@@ -100,7 +101,7 @@ TEST_F(FrameStepTest, RequestingTheCurrentIdChangesNothing) {
 TEST_F(FrameStepTest, EscapeRunsTheWholeFrameThenDeletesTheScene) {
     main->Frame(true);
     take();
-    plat::setEscapeOverride(1);
+    input.keyboard.keys[DIK_ESCAPE] = 0x80;
     EXPECT_FALSE(main->Frame(true));
     EXPECT_EQ(take(), (Calls{"0 Update", "0 Collide", "0 PostUpdate", "0 Draw", "0 dtor"}));
     EXPECT_EQ(OruEngine::oemScene, nullptr);

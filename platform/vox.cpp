@@ -1,0 +1,93 @@
+// The music player over SDL2_mixer music.
+#include "platform/vox.h"
+
+#include "platform/hooks.h"
+#include "platform/mixer_internal.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Player : Vox {
+    bool output = false;  // the mixer opened for us
+    Mix_Music* music = nullptr;
+    int loops = 0;
+    float volume = 1.0f;
+};
+
+Player* self(Vox* v) { return static_cast<Player*>(v); }
+
+void applyVolume(float v) { Mix_VolumeMusic(int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME))); }
+
+// Halting first keeps freeing from waiting for a fade to end.
+void freeMusic(Player* p) {
+    if (p->music == nullptr) return;
+    Mix_HaltMusic();
+    Mix_FreeMusic(p->music);
+    p->music = nullptr;
+}
+
+void load(Vox* v, const char* fileName) {
+    Player* p = self(v);
+    freeMusic(p);
+    if (p->output && fileName) p->music = Mix_LoadMUS(fileName);  // a file that fails plays nothing
+}
+
+void play(Vox* v) {
+    Player* p = self(v);
+    if (p->music == nullptr) return;
+    applyVolume(p->volume);
+    Mix_PlayMusic(p->music, p->loops);
+}
+
+void unused(Vox*) {}
+
+void stop(Vox* v) {
+    if (self(v)->output) Mix_HaltMusic();
+}
+
+void setLoop(Vox* v, int32_t count) { self(v)->loops = count == VOX_LOOP_FOREVER ? -1 : std::max(count, 0); }
+
+void setVolume(Vox* v, float volume) {
+    Player* p = self(v);
+    p->volume = volume;
+    if (p->output) applyVolume(volume);
+}
+
+float getVolume(Vox* v) { return self(v)->volume; }
+
+void fade(Vox* v, float from, int32_t, int32_t milliseconds) {
+    Player* p = self(v);
+    if (!p->output || !Mix_PlayingMusic()) return;
+    applyVolume(from);
+    if (milliseconds <= 0)
+        Mix_HaltMusic();
+    else
+        Mix_FadeOutMusic(milliseconds);
+}
+
+void release(Vox* v) {
+    Player* p = self(v);
+    freeMusic(p);
+    if (p->output) plat::closeMixer();
+    delete p;
+}
+
+const VoxTable kTable = {load, play, unused, stop, setLoop, unused, setVolume, getVolume, fade, release};
+
+Vox* CreateVox() {
+    auto* p = new Player();
+    p->table = &kTable;
+    p->output = plat::openMixer();  // without a sound device the player stays silent
+    return p;
+}
+
+}  // namespace
+
+namespace plat {
+void registerVoxModule() { registerModule("Vox.dll", {{"CreateVox", reinterpret_cast<FARPROC>(&CreateVox)}}); }
+}  // namespace plat

@@ -1,0 +1,114 @@
+#include "Audio.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+void normalize(std::vector<float>& s, float peak) {
+    float loudest = 0;
+    for (float v : s) loudest = std::max(loudest, std::fabs(v));
+    if (loudest > 0)
+        for (float& v : s) v *= peak / loudest;
+}
+
+void put16(std::string& b, uint32_t v) {
+    b += char(v & 0xFF);
+    b += char((v >> 8) & 0xFF);
+}
+void put32(std::string& b, uint32_t v) {
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+}  // namespace
+
+bool writeWav(const std::string& path, std::vector<float> samples, int rate, float peak) {
+    normalize(samples, peak);
+    std::string b = "RIFF";
+    uint32_t data = uint32_t(samples.size() * 2);
+    put32(b, 36 + data);
+    b += "WAVEfmt ";
+    put32(b, 16);
+    put16(b, 1);  // PCM
+    put16(b, 1);  // mono
+    put32(b, uint32_t(rate));
+    put32(b, uint32_t(rate * 2));
+    put16(b, 2);
+    put16(b, 16);
+    b += "data";
+    put32(b, data);
+    for (float v : samples) put16(b, uint16_t(int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767))));
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
+    return fclose(f) == 0 && ok;
+}
+
+bool writeOgg(const std::string& path, std::vector<float> samples, int rate, float peak) {
+    normalize(samples, peak);
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, 1, rate, 0.4f) != 0) {
+        vorbis_info_clear(&vi);
+        fclose(f);
+        return false;
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 0x4D4B4E00);  // a fixed serial keeps the files reproducible
+    ogg_packet header, comments, codebooks;
+    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+    ogg_stream_packetin(&os, &header);
+    ogg_stream_packetin(&os, &comments);
+    ogg_stream_packetin(&os, &codebooks);
+    bool ok = true;
+    ogg_page page;
+    auto writePage = [&] { ok = fwrite(page.header, 1, size_t(page.header_len), f) == size_t(page.header_len) &&
+                                fwrite(page.body, 1, size_t(page.body_len), f) == size_t(page.body_len) && ok; };
+    while (ogg_stream_flush(&os, &page)) writePage();
+
+    const size_t chunk = 4096;
+    size_t at = 0;
+    bool eos = false;
+    while (!eos) {
+        size_t n = std::min(chunk, samples.size() - at);
+        if (n == 0) {
+            vorbis_analysis_wrote(&vd, 0);
+        } else {
+            float** buffer = vorbis_analysis_buffer(&vd, int(n));
+            std::copy(samples.begin() + long(at), samples.begin() + long(at + n), buffer[0]);
+            vorbis_analysis_wrote(&vd, int(n));
+            at += n;
+        }
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+                ogg_stream_packetin(&os, &packet);
+                while (ogg_stream_pageout(&os, &page)) {
+                    writePage();
+                    if (ogg_page_eos(&page)) eos = true;
+                }
+            }
+        }
+    }
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return fclose(f) == 0 && ok;
+}
