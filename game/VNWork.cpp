@@ -117,7 +117,7 @@ void VNWork::LoadDemo() {
         // Never past the ring's end: a longer file gives only its first ring's worth.
         const int ringBytes = int(OI_RING_SIZE * 4);
         int size = std::min(f->ofGetSize(), ringBytes);
-        std::vector<unsigned char> bytes(size_t(size));
+        std::vector<unsigned char> bytes(static_cast<size_t>(size));
         int got = size > 0 ? f->ofRead(bytes.data(), size) : 0;
         // A trailing partial word fills only its first bytes.
         for (int i = 0; i < got; ++i) {

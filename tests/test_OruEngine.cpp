@@ -9,6 +9,7 @@
 #include "game/EngineOpening.h"
 #include "game/EngineTitle.h"
 #include "game/VNCreator.h"
+#include "game/VNWork.h"
 #include "platform/hooks.h"
 #include "support/FakeInput.h"
 #include "support/SceneProbe.h"
@@ -21,6 +22,8 @@ namespace {
 typedef std::vector<std::string> Calls;
 
 TEST(VNCreator, MakesTheThreeScenesAndNothingElse) {
+    TempDir dir;
+    VNWork work;  // the scenes work on the game-wide record
     VNCreator c;
     for (int id : {-1, 3, 100}) EXPECT_EQ(c.Create(id), nullptr) << id;
     OruEngine* s = c.Create(SCENE_OPENING);
