@@ -2,6 +2,8 @@
 
 #include "platform/d3dx8.h"
 
+#include <cmath>
+
 namespace {
 D3DXVECTOR3 toD3DX(const OCVector& v) { return D3DXVECTOR3{v.x, v.y, v.z}; }
 OCVector fromD3DX(const D3DXVECTOR3& v) { return OCVector(v.x, v.y, v.z); }
@@ -30,3 +32,5 @@ OCMatrix OCMatrix::RotateZ(float a) {
         for (int k = 0; k < 4; ++k) m.m[r][k] = d.m[r][k];
     return m;
 }
+
+OCVector ocDir(float a) { return OCVector(-std::sin(a), std::cos(a), 0.0f); }

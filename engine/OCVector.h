@@ -24,3 +24,17 @@ struct OCMatrix {
     // The rotation about z that takes (0, 1, 0) to (-sin a, cos a, 0).
     static OCMatrix RotateZ(float a);
 };
+
+// Component-wise arithmetic, each component rounded to a float.
+inline OCVector operator+(const OCVector& a, const OCVector& b) { return OCVector(a.x + b.x, a.y + b.y, a.z + b.z); }
+inline OCVector operator-(const OCVector& a, const OCVector& b) { return OCVector(a.x - b.x, a.y - b.y, a.z - b.z); }
+inline OCVector operator*(float k, const OCVector& v) { return OCVector(k * v.x, k * v.y, k * v.z); }
+inline OCVector operator*(const OCVector& v, float k) { return OCVector(v.x * k, v.y * k, v.z * k); }
+inline OCVector& operator+=(OCVector& a, const OCVector& b) { return a = a + b; }
+inline OCVector& operator-=(OCVector& a, const OCVector& b) { return a = a - b; }
+
+inline float ocDot(const OCVector& a, const OCVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// The unit direction of angle a: 0 points down the screen, pi/2 left.
+OCVector ocDir(float a);
+// z of the cross product: how to turn u toward v.
+inline float ocTurn(const OCVector& u, const OCVector& v) { return u.x * v.y - u.y * v.x; }

@@ -2,6 +2,7 @@
 
 #include "actors/VNHakase.h"
 #include "actors/VNPin.h"
+#include "actors/VNPlayer.h"
 #include "devices/OruAscii.h"
 #include "devices/OruInput.h"
 #include "devices/OruSprite.h"
@@ -73,6 +74,7 @@ EngineGame::EngineGame()
       rowsShown(0),
       rank(-1),
       blink(0) {
+    new VNPlayer();
     const OCVector hakaseAt(320.0f, 430.0f, 0.0f);
     new VNHakase(&hakaseAt);
     SpawnRow(ROW_FIVE, 296.0f);
