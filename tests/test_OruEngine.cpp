@@ -10,6 +10,7 @@
 #include "game/EngineTitle.h"
 #include "game/VNCreator.h"
 #include "platform/hooks.h"
+#include "support/FakeD3D8.h"
 #include "support/SceneProbe.h"
 #include "support/TestUtil.h"
 
@@ -37,12 +38,14 @@ TEST(VNCreator, MakesTheThreeScenesAndNothingElse) {
 class FrameStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        fake::install(&d3d);  // the frame step draws through a device
         main = new VNMain(false, nullptr, nullptr, true, 640, 480, 60, false);
         OruEngine::oemCreator = &creator;
     }
     void TearDown() override {
         plat::setEscapeOverride(-1);
         delete main;
+        fake::restore();
     }
     Calls take() {
         Calls c = log.calls;
@@ -50,6 +53,7 @@ protected:
         return c;
     }
     TempDir dir;
+    fake::Direct3D d3d;
     SceneLog log;
     ProbeCreator creator{&log};
     VNMain* main = nullptr;
@@ -171,10 +175,13 @@ TEST(OruEngineWorld, ANewSceneStartsEmpty) {
 
 TEST(VNMainLog, StartAndStopLinesWithASceneAlive) {
     TempDir dir;
+    fake::Direct3D d3d;
+    fake::install(&d3d);
     {
         VNMain m(true, nullptr, nullptr, true, 640, 480, 60, false);
         m.Frame(true);
     }
+    fake::restore();
     std::string l = readFile("_VN_Debug.log");
     EXPECT_EQ(l.rfind("Varnock Debug Log.\r\n\r\n", 0), 0u) << l;
     size_t init = l.find("<OruEngine::oeInitializeOruEngine>\r\n");
