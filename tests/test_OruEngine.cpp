@@ -1,5 +1,6 @@
 #include "engine/OruEngine.h"
 
+#include "devices/OruSprite.h"
 #include "engine/DebugLog.h"
 #include "engine/ONDamage.h"
 #include "engine/OruBehave.h"
@@ -193,6 +194,28 @@ TEST(VNMainLog, StartAndStopLinesWithASceneAlive) {
     EXPECT_LT(init, l.find("<OruScratch::osInitializeScratch>\r\n"));
     EXPECT_LT(dispose, sceneEnd);  // the last scene closes after the engine's own line
     EXPECT_EQ(l.substr(l.size() - 15), "\r\nEnd of Log.\r\n");
+}
+
+TEST(VNMainDevice, WithoutADeviceTheProgramSaysSoAndEndsAtTheFirstFrame) {
+    TempDir dir;
+    fake::Direct3D d3d;
+    d3d.createResult = D3DERR_NOTAVAILABLE;
+    fake::install(&d3d);
+    std::vector<std::string> shown;
+    plat::setMessageBoxHook([&](const char* text, const char* caption) {
+        shown.push_back(std::string(caption) + ": " + text);
+        return IDOK;
+    });
+    {
+        VNMain m(false, nullptr, nullptr, true, 640, 480, 60, false);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("graphics device could not be created"), std::string::npos) << shown[0];
+        EXPECT_EQ(gOruSprite, nullptr);
+        EXPECT_FALSE(m.Frame(true));
+        EXPECT_EQ(OruEngine::oemScene, nullptr);
+    }
+    plat::setMessageBoxHook(nullptr);
+    fake::restore();
 }
 
 }  // namespace
