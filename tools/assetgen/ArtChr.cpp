@@ -285,7 +285,7 @@ void gem(cairo_t* cr, unsigned c, int kind) {
     for (int i = 0; i < 2; ++i)
         for (int r = 0; r < 7; ++r)
             for (int b = 1; b < 6; ++b)
-                if (glyphRow(text[i], r) & (0x80 >> b)) cairo_rectangle(cr, 6.5 + i * 6 + (b - 1), 10 + r * 0.85, 1, 0.85);
+                if (glyphRow(text[i], r) & (0x80 >> b)) cairo_rectangle(cr, 6.5 + i * 6 + (b - 1), 8.5 + r, 1, 1);
     rgb(cr, 0x202040, 0.9);
     cairo_fill(cr);
     cairo_restore(cr);
