@@ -18,8 +18,10 @@ public:
     // One frame; false when Escape is held.
     bool Frame(bool drawn);
 
-    // The fifteen sound effects into slots 0 to 14.
-    void LoadSounds();
+    // The asset tables: image files into texture slots, the sprite cells.
+    static void LoadTextures();
+    static void DefineCells();
+    static void LoadSounds();
 
 private:
     VNCreator* creator;

@@ -9,6 +9,7 @@ void registerSoundModules();  // dmusic.cpp, vox.cpp
 void registerBuiltins() {
     registerInputModule();
     registerSoundModules();
+    registerD3D8();
 }
 
 }  // namespace plat

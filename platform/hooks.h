@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+struct IDirect3DDevice8;
+
 namespace plat {
 
 // A built-in module: its name as LoadLibraryA takes it and its exports.
@@ -75,5 +77,12 @@ struct Desktop {
     virtual bool set(HWND window, const WINDOWPLACEMENT& placement) = 0;
 };
 void setDesktop(Desktop* desktop);
+
+// The 3D device: the module's registration, and for tests the back buffer
+// read as 0xAARRGGBB rows and the name of the SDL renderer behind a device
+// (both only for devices of ours).
+void registerD3D8();
+bool readBackBuffer(IDirect3DDevice8* device, int& width, int& height, std::vector<uint32_t>& pixels);
+std::string rendererName(IDirect3DDevice8* device);
 
 }  // namespace plat
