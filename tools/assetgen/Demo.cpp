@@ -1,0 +1,170 @@
+// The demo replay: a pilot plays a game with the real game code, frame by
+// frame as the title's demo would run it, deciding each input word from what
+// it sees; the words it chose are the replay. About a minute of hooking,
+// swinging, pushing and shooting; after the last word the demo runs on with
+// no input until button 1 ends it.
+#include "Demo.h"
+
+#include "actors/VNAnchor.h"
+#include "actors/VNPin.h"
+#include "actors/VNPlayer.h"
+#include "devices/OruInput.h"
+#include "game/EngineGame.h"
+#include "game/GameDefs.h"
+#include "game/VNWork.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const int kFrames = 3600;
+
+// The direction bits whose firing angle points nearest to (dx, dy), and the miss in radians.
+uint32_t aimBits(float dx, float dy, float& miss) {
+    static const uint32_t dirs[8] = {OI_DOWN, OI_DOWN | OI_LEFT, OI_LEFT, OI_UP | OI_LEFT,
+                                     OI_UP,   OI_UP | OI_RIGHT, OI_RIGHT, OI_DOWN | OI_RIGHT};
+    float want = std::atan2(-dx, dy);
+    uint32_t best = 0;
+    miss = 10.0f;
+    for (uint32_t d : dirs) {
+        float a = VNPlayer::dirAngle[(d >> 8) & 15];
+        float e = std::fabs(std::remainder(want - a, 6.2831855f));
+        if (e < miss) {
+            miss = e;
+            best = d;
+        }
+    }
+    return best;
+}
+
+class Pilot {
+public:
+    uint32_t decide() {
+        VNPlayer* p = player();
+        if (!p) return 0;
+        uint32_t word = 0;
+        if (p->state == PLAYER_HANG) {
+            ++hung;
+            word = OI_BUTTON1;
+            // Swing and shoot: push one way, then the other, sometimes up.
+            int phase = (hung / 24) % 5;
+            if (phase == 1) word |= OI_LEFT;
+            if (phase == 3) word |= OI_RIGHT;
+            if (phase == 4 && hung % 48 < 12) word |= OI_UP;
+            if (hung > holdFor || p->pos.y > 400.0f) word &= ~OI_BUTTON1;
+            return word;
+        }
+        hung = 0;
+        if (p->grip->wire == WIRE_FLY || p->grip->wire == WIRE_HOOKED) return OI_BUTTON1;
+        if (p->grip->wire == WIRE_RETRACT) return steer(p);
+        // Free with the wire home: fire at a pin that lies along one of the eight directions.
+        VNPin* target = nullptr;
+        uint32_t bits = 0;
+        float bestMiss = 0.12f;
+        for (OruBehave* o = OruBehave::Head(LAYER_PIN); o; o = o->Next()) {
+            VNPin* pin = static_cast<VNPin*>(o);
+            float dx = pin->pos.x - p->pos.x, dy = pin->pos.y - p->pos.y;
+            float distance = std::sqrt(dx * dx + dy * dy);
+            if (distance > 130.0f || distance < 40.0f) continue;
+            float miss;
+            uint32_t b = aimBits(dx, dy, miss);
+            if (miss * distance < bestMiss * 100.0f) {
+                bestMiss = miss * distance / 100.0f;
+                target = pin;
+                bits = b;
+            }
+        }
+        if (target && !lastFired) {
+            lastFired = true;
+            holdFor = 100 + (fired++ % 4) * 30;
+            return OI_BUTTON1 | bits;
+        }
+        lastFired = false;
+        return steer(p);
+    }
+
+private:
+    static VNPlayer* player() { return dynamic_cast<VNPlayer*>(OruBehave::Head(LAYER_PLAYER)); }
+
+    // Toward the nearest pin below, away from the walls.
+    uint32_t steer(VNPlayer* p) {
+        float goal = 320.0f, best = 1e9f;
+        for (OruBehave* o = OruBehave::Head(LAYER_PIN); o; o = o->Next()) {
+            VNPin* pin = static_cast<VNPin*>(o);
+            float dy = pin->pos.y - p->pos.y;
+            if (dy < 40.0f) continue;
+            float d = dy + std::fabs(pin->pos.x - p->pos.x);
+            if (d < best) {
+                best = d;
+                goal = pin->pos.x;
+            }
+        }
+        float ahead = p->pos.x + p->vel.x * 12.0f;
+        if (ahead < goal - 24.0f) return OI_RIGHT;
+        if (ahead > goal + 24.0f) return OI_LEFT;
+        return 0;
+    }
+
+    int hung = 0;
+    int holdFor = 120;
+    int fired = 0;
+    bool lastFired = false;
+};
+
+}  // namespace
+
+bool makeDemo(const std::string& out) {
+    // The game record reads and writes the high-score file where it runs: keep that out of the build.
+    char cwd[4096], tmpl[] = "/tmp/assetgen-demo-XXXXXX";
+    if (!getcwd(cwd, sizeof cwd) || !mkdtemp(tmpl) || chdir(tmpl) != 0) return false;
+    // The game as the title starts a demo: seed 920, ring position 0, the
+    // scene made before the first word is read.
+    VNWork* work = new VNWork();
+    gOruInput = new OruInput(nullptr);
+    work->StartGame(false);
+    gOruInput->oimRecord = false;
+    work->demo = true;  // the scene reads the ring words, as in the real demo
+    EngineGame* scene = new EngineGame();
+    Pilot pilot;
+    std::vector<uint32_t> words;
+    int hooks = 0, shots = 0, lastWire = WIRE_IDLE;
+    for (int frame = 0; frame < kFrames && work->playing; ++frame) {
+        uint32_t word = pilot.decide();
+        gOruInput->oimRing[gOruInput->oimRingPos] = word;
+        words.push_back(word);
+        gOruInput->oiUpdate();
+        scene->Update();
+        scene->Collide();
+        scene->PostUpdate();
+        if (VNPlayer* p = dynamic_cast<VNPlayer*>(OruBehave::Head(LAYER_PLAYER))) {
+            if (p->grip->wire == WIRE_HOOKED && lastWire != WIRE_HOOKED) ++hooks;
+            lastWire = p->grip->wire;
+            if (p->fireTime > 0 && p->shotWait == 4) ++shots;
+        }
+    }
+    bool ended = !work->playing;
+    uint32_t score = work->score;
+    delete scene;
+    delete gOruInput;
+    gOruInput = nullptr;
+    delete work;
+    unlink("score.dat");
+    bool back = chdir(cwd) == 0;
+    rmdir(tmpl);
+    printf("assetgen: demo of %zu frames, %d hooks, %d shots, score %u%s\n", words.size(), hooks, shots, score,
+           ended ? ", game over" : "");
+    if (!back) return false;
+    std::string path = out + "/rep/demo.rep";
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    for (uint32_t w : words) {
+        unsigned char b[4] = {(unsigned char)w, (unsigned char)(w >> 8), (unsigned char)(w >> 16),
+                              (unsigned char)(w >> 24)};
+        fwrite(b, 1, 4, f);
+    }
+    return fclose(f) == 0;
+}
