@@ -67,8 +67,11 @@ TEST_F(VNAnchorTest, FlyingOutOfRangeRetractsAtFullSpeedAndIsRemovedNearTheHand)
     frame();
     EXPECT_EQ(a->restLength, 3.0f);
     EXPECT_FLOAT_EQ(a->vel.x, -24.0f);  // pulled back by the chain, not slowed
+    ASSERT_EQ(count(LAYER_ANCHOR), 1);  // not removable in the first retract frame
     frame();
-    EXPECT_EQ(a->restLength, 2.0f);
+    if (count(LAYER_ANCHOR)) {
+        EXPECT_EQ(a->restLength, 2.0f);
+    }
     while (count(LAYER_ANCHOR) && frames++ < 300) frame();
     EXPECT_EQ(count(LAYER_ANCHOR), 0);
     EXPECT_EQ(grip->wire, WIRE_IDLE);
@@ -144,9 +147,11 @@ TEST_F(VNAnchorTest, TheWireOutlivesTheHeroine) {
     VNAnchor* a = first<VNAnchor>(LAYER_ANCHOR);
     ASSERT_NE(a, nullptr);
     g->release = true;
+    frame();
+    EXPECT_EQ(g->wire, WIRE_RETRACT);
+    EXPECT_EQ(g->hand.x, lastHand.x);  // frozen where she left it
     for (int i = 0; i < 300 && count(LAYER_ANCHOR); ++i) frame();
-    EXPECT_EQ(count(LAYER_ANCHOR), 0);  // retracted to the frozen hand point
-    EXPECT_EQ(g->hand.x, lastHand.x);
+    EXPECT_EQ(count(LAYER_ANCHOR), 0);  // retracted to that point; the last holder freed the grips
     EXPECT_EQ(OruScratch::osmCount, 0);
 }
 
