@@ -82,8 +82,7 @@ bool VNMain::Frame(bool drawn) {
         scene->Collide();
         scene->PostUpdate();
         if (drawn) {
-            // Black until the game-wide record holds the clear colour.
-            OruX::oxClear(0);
+            OruX::oxClear(VNWork::Instance()->clearColor);
             OruX::oxmDev8->BeginScene();
             scene->Draw();
             OruX::oxmDev8->EndScene();

@@ -7,9 +7,9 @@ void registerInputModule();   // dinput8.cpp
 void registerSoundModules();  // dmusic.cpp, vox.cpp
 
 void registerBuiltins() {
-    registerD3D8();
     registerInputModule();
     registerSoundModules();
+    registerD3D8();
 }
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include "engine/OruEngine.h"
 
+#include "devices/OruSprite.h"
 #include "engine/DebugLog.h"
 #include "engine/ONDamage.h"
 #include "engine/OruBehave.h"
@@ -12,6 +13,7 @@
 #include "game/VNWork.h"
 #include "platform/hooks.h"
 #include "support/FakeInput.h"
+#include "support/FakeD3D8.h"
 #include "support/SceneProbe.h"
 #include "support/TestUtil.h"
 
@@ -41,11 +43,13 @@ TEST(VNCreator, MakesTheThreeScenesAndNothingElse) {
 class FrameStepTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        fake::install(&d3d);  // the frame step draws through a device
         main = new VNMain(false, nullptr, nullptr, true, 640, 480, 60, false);
         OruEngine::oemCreator = &creator;
     }
     void TearDown() override {
         delete main;
+        fake::restore();
     }
     Calls take() {
         Calls c = log.calls;
@@ -54,6 +58,7 @@ protected:
     }
     TempDir dir;
     FakeDirectInput input;  // Escape comes from its keyboard
+    fake::Direct3D d3d;
     SceneLog log;
     ProbeCreator creator{&log};
     VNMain* main = nullptr;
@@ -175,10 +180,13 @@ TEST(OruEngineWorld, ANewSceneStartsEmpty) {
 
 TEST(VNMainLog, StartAndStopLinesWithASceneAlive) {
     TempDir dir;
+    fake::Direct3D d3d;
+    fake::install(&d3d);
     {
         VNMain m(true, nullptr, nullptr, true, 640, 480, 60, false);
         m.Frame(true);
     }
+    fake::restore();
     std::string l = readFile("_VN_Debug.log");
     EXPECT_EQ(l.rfind("Varnock Debug Log.\r\n\r\n", 0), 0u) << l;
     size_t init = l.find("<OruEngine::oeInitializeOruEngine>\r\n");
@@ -190,6 +198,28 @@ TEST(VNMainLog, StartAndStopLinesWithASceneAlive) {
     EXPECT_LT(init, l.find("<OruScratch::osInitializeScratch>\r\n"));
     EXPECT_LT(dispose, sceneEnd);  // the last scene closes after the engine's own line
     EXPECT_EQ(l.substr(l.size() - 15), "\r\nEnd of Log.\r\n");
+}
+
+TEST(VNMainDevice, WithoutADeviceTheProgramSaysSoAndEndsAtTheFirstFrame) {
+    TempDir dir;
+    fake::Direct3D d3d;
+    d3d.createResult = D3DERR_NOTAVAILABLE;
+    fake::install(&d3d);
+    std::vector<std::string> shown;
+    plat::setMessageBoxHook([&](const char* text, const char* caption) {
+        shown.push_back(std::string(caption) + ": " + text);
+        return IDOK;
+    });
+    {
+        VNMain m(false, nullptr, nullptr, true, 640, 480, 60, false);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("graphics device could not be created"), std::string::npos) << shown[0];
+        EXPECT_EQ(gOruSprite, nullptr);
+        EXPECT_FALSE(m.Frame(true));
+        EXPECT_EQ(OruEngine::oemScene, nullptr);
+    }
+    plat::setMessageBoxHook(nullptr);
+    fake::restore();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/DebugLog.h"
 #include "engine/VNMain.h"
 #include "platform/hooks.h"
+#include "support/FakeD3D8.h"
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"
 
@@ -335,6 +336,8 @@ TEST_F(OruWaveMixerTest, ReplayRestartsOneSoundDifferentEffectsMixAndTheMasterGa
 TEST(OruWaveNoDevice, WithoutASoundDeviceNoEffectIsLoadedAndTheGameRuns) {
     TempDir dir;
     FakeDirectInput input;
+    fake::Direct3D d3d;  // the frame step draws through a device
+    fake::install(&d3d);
     const char* old = getenv("SDL_AUDIODRIVER");
     std::string keep = old ? old : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
@@ -343,6 +346,7 @@ TEST(OruWaveNoDevice, WithoutASoundDeviceNoEffectIsLoadedAndTheGameRuns) {
     EXPECT_TRUE(main->Frame(true));
     OruWave::owPlay(0);
     delete main;
+    fake::restore();
     if (old)
         setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
     else

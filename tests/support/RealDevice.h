@@ -33,7 +33,9 @@ public:
     // The back buffer as 0xAARRGGBB.
     uint32_t pixel(int x, int y) {
         int w = 0, h = 0;
-        if (pixels_.empty()) EXPECT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, pixels_));
+        if (pixels_.empty()) {
+            EXPECT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, pixels_));
+        }
         return pixels_.empty() ? 0 : pixels_[size_t(y) * 640 + x] & 0xFFFFFFu;
     }
     void invalidate() { pixels_.clear(); }
