@@ -2,7 +2,6 @@
 
 #include "devices/OruInput.h"
 #include "devices/OruWave.h"
-#include "engine/VNAssets.h"
 #include "engine/OFFile.h"
 #include "game/GameRandom.h"
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 VNWork* gVNWork = nullptr;
+time_t (*VNWork::replayClock)(time_t*) = time;
 
 namespace {
 const uint32_t kScoreCap = 9999999u;
@@ -91,7 +91,7 @@ void VNWork::EndGame() {
 
 void VNWork::SaveReplay() {
     if (!ofChangeDir("rep")) return;
-    time_t now = time(nullptr);
+    time_t now = replayClock(nullptr);
     tm local;
     localtime_r(&now, &local);
     char name[32];

@@ -32,7 +32,9 @@ TEST(EngineOpening, TimelineWithoutAPress) {
         while (p.frameNo < m.frame) p.frame();
         EXPECT_EQ(opening()->state, m.state) << "update " << m.frame;
         EXPECT_EQ(opening()->current, m.current) << "update " << m.frame;
-        if (m.alpha0 >= 0) EXPECT_FLOAT_EQ(opening()->panels[0].alpha, m.alpha0) << "update " << m.frame;
+        if (m.alpha0 >= 0) {
+            EXPECT_FLOAT_EQ(opening()->panels[0].alpha, m.alpha0) << "update " << m.frame;
+        }
     }
     EXPECT_EQ(p.runUntilSceneChange(100), 1268);
     EXPECT_EQ(OruEngine::oemNextScene, SCENE_TITLE);

@@ -2,7 +2,9 @@
 
 #include "devices/OruInput.h"
 #include "game/EngineGame.h"
+#include "game/GameDefs.h"
 #include "game/GameRandom.h"
+#include "game/VNBGScroll.h"
 #include "game/VNWork.h"
 #include "support/Program.h"
 
@@ -69,17 +71,23 @@ TEST(EngineTitle, APressStartsAGameSixtyUpdatesLaterAndASecondPressChangesNothin
     EXPECT_TRUE(gOruInput->oimRecord);
     EXPECT_EQ(VNWork::Instance()->lives, 3);
     EXPECT_EQ(p.effects.framesOf(SE_START), std::vector<int>{10});
-    // Seed 920, one value discarded, then the game scene's ten draws before
-    // the first recorded word.
-    GameRandom::seed(920);
-    for (int i = 0; i < 10; ++i) GameRandom::next();
-    uint32_t expected = GameRandom::state;
     p.hold(KEY_RIGHT);
-    p.frame();
+    p.frame();  // game frame 0
     ASSERT_NE(dynamic_cast<EngineGame*>(OruEngine::oemScene), nullptr);
     EXPECT_EQ(gOruInput->oimRingPos, 1u);
     EXPECT_EQ(gOruInput->oimRing[0], uint32_t(OI_RIGHT));  // ring word 0 is game frame 0
-    (void)expected;
+    // Seed 920 (one value discarded), the ten pins' draws of the scene's
+    // constructor, then the first cloud pair's draw in its first update.
+    int pins = 0;
+    for (OruBehave* o = OruBehave::Head(LAYER_PIN); o; o = o->Next()) ++pins;
+    EXPECT_EQ(pins, 10);
+    GameRandom::seed(920);
+    for (int i = 0; i < 10; ++i) GameRandom::next();
+    float cloudX = (float(GameRandom::next()) / 16384.0f - 1.0f) * 320.0f;
+    auto* cloud = dynamic_cast<VNBGScroll*>(OruBehave::Head(LAYER_FRONT));
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->pos.x, cloudX);
+    EXPECT_EQ(cloud->pos.y, 672.0f);
 }
 
 TEST(EngineTitle, APressInTheDemoFrameStartsAGameInstead) {
@@ -90,6 +98,33 @@ TEST(EngineTitle, APressInTheDemoFrameStartsAGameInstead) {
     p.frame();  // the title's 600th update
     EXPECT_EQ(title()->state, TITLE_START);
     EXPECT_EQ(OruEngine::oemNextScene, SCENE_TITLE);
+}
+
+}  // namespace
+
+namespace {
+
+int distinctColours(const std::vector<uint32_t>& px) {
+    std::vector<uint32_t> c(px);
+    for (auto& v : c) v &= 0xFFFFFF;
+    std::sort(c.begin(), c.end());
+    return int(std::unique(c.begin(), c.end()) - c.begin());
+}
+
+TEST(SceneScreens, OpeningAndTitleAsDrawn) {
+    Program p;
+    while (p.frameNo < 700) p.frame();
+    p.frame(true);  // panels 0 and 1 shown, panel 2 fading in
+    auto opening = p.screenshot("opening");
+    EXPECT_EQ(opening[size_t(479) * 640 + 0] & 0xFFFFFF, 0x7B4B4Bu);  // lower left: still the clear colour
+    EXPECT_GT(distinctColours(opening), 20);
+    p.hold(KEY_BUTTON1);
+    p.frame();
+    p.hold(0);
+    for (int i = 0; i < 240; ++i) p.frame();
+    p.frame(true);
+    auto title = p.screenshot("title");
+    EXPECT_GT(distinctColours(title), 20);
 }
 
 }  // namespace

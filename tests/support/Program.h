@@ -4,13 +4,17 @@
 // Frames are stepped by hand; nothing waits for the frame clock.
 #pragma once
 
-#include "devices/OruWave.h"
 #include "engine/OruEngine.h"
+#include "devices/OruX.h"
 #include "engine/VNMain.h"
+#include "platform/hooks.h"
 #include "platform/vcl.h"
+#include "support/EffectSpy.h"
 #include "support/FakeInput.h"
 #include "support/FakeVox.h"
 #include "support/TestUtil.h"
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -19,67 +23,6 @@
 // Keys on the fake keyboard by input bit.
 enum : uint32_t { KEY_BUTTON1 = 0x1, KEY_BUTTON2 = 0x2, KEY_UP = 0x100, KEY_DOWN = 0x200, KEY_LEFT = 0x400,
                   KEY_RIGHT = 0x800, KEY_ESCAPE = 0x1000 };
-
-// Records every effect the service plays, with the frame it played in.
-struct EffectSpy : IDirectMusicPerformance8 {
-    struct Slot : IDirectMusicSegment8 {
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        uint32_t AddRef() override { return 2; }
-        uint32_t Release() override { return 1; }
-        HRESULT Download(IUnknown*) override { return S_OK; }
-        HRESULT Unload(IUnknown*) override { return S_OK; }
-        HRESULT SetLoopPoints(MUSIC_TIME, MUSIC_TIME) override { return S_OK; }
-        HRESULT SetRepeats(DWORD) override { return S_OK; }
-        int id = 0;
-    };
-    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-    uint32_t AddRef() override { return 2; }
-    uint32_t Release() override { return 1; }
-    HRESULT InitAudio(IDirectMusic**, IDirectSound**, HWND, DWORD, DWORD, DWORD, DMUS_AUDIOPARAMS*) override {
-        return S_OK;
-    }
-    HRESULT GetDefaultAudioPath(IDirectMusicAudioPath8**) override { return E_FAIL; }
-    HRESULT SetGlobalParam(REFGUID, void*, DWORD) override { return S_OK; }
-    HRESULT IsPlaying(IDirectMusicSegment8*, IDirectMusicSegmentState*) override { return S_FALSE; }
-    HRESULT PlaySegmentEx(IUnknown* source, WCHAR*, IUnknown*, DWORD, REFERENCE_TIME, IDirectMusicSegmentState**,
-                          IUnknown*, IUnknown*) override {
-        auto* s = static_cast<Slot*>(static_cast<IDirectMusicSegment8*>(source));
-        played.push_back({*frame, s->id});
-        return S_OK;
-    }
-    HRESULT StopEx(IUnknown*, REFERENCE_TIME, DWORD) override { return S_OK; }
-    HRESULT Stop(IDirectMusicSegment8*, IDirectMusicSegmentState*, MUSIC_TIME, DWORD) override { return S_OK; }
-    HRESULT CloseDown() override { return S_OK; }
-
-    // Puts the spy in place of the service's performance and slots.
-    void install(const int* frameCounter) {
-        frame = frameCounter;
-        realPerformance = OruWave::owmPerformance;
-        OruWave::owmPerformance = this;
-        for (int i = 0; i < OW_SLOTS; ++i) {
-            real[i] = OruWave::owmSegment[i];
-            slots[i].id = i;
-            OruWave::owmSegment[i] = &slots[i];
-        }
-    }
-    void uninstall() {
-        OruWave::owmPerformance = realPerformance;
-        for (int i = 0; i < OW_SLOTS; ++i) OruWave::owmSegment[i] = real[i];
-    }
-    // Frames in which effect `id` played.
-    std::vector<int> framesOf(int id) const {
-        std::vector<int> f;
-        for (auto& p : played)
-            if (p.second == id) f.push_back(p.first);
-        return f;
-    }
-
-    std::vector<std::pair<int, int>> played;  // (frame, effect id)
-    const int* frame = nullptr;
-    IDirectMusicPerformance8* realPerformance = nullptr;
-    IDirectMusicSegment8* real[OW_SLOTS] = {};
-    Slot slots[OW_SLOTS];
-};
 
 class Program {
 public:
@@ -111,6 +54,17 @@ public:
     bool frame(bool drawn = false) {
         ++frameNo;
         return main->Frame(drawn);
+    }
+    // The last presented picture, saved for a person to look at under
+    // build/screenshots; returns its pixels (0xAARRGGBB).
+    std::vector<uint32_t> screenshot(const std::string& name) {
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+        std::string folder = std::string(RUN_DIR) + "/../screenshots";
+        mkdir(folder.c_str(), 0755);
+        EXPECT_TRUE(plat::savePng(folder + "/" + name + ".png", w, h, px));
+        return px;
     }
     // Runs frames until the scene id changes (at most `limit`); returns the
     // number of the frame that requested the change.
