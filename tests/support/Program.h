@@ -9,7 +9,9 @@
 #include "engine/VNMain.h"
 #include "platform/hooks.h"
 #include "platform/vcl.h"
+#include "game/VNWork.h"
 #include "support/EffectSpy.h"
+#include "support/FakeD3D8.h"
 #include "support/FakeInput.h"
 #include "support/FakeVox.h"
 #include "support/TestUtil.h"
@@ -27,7 +29,9 @@ enum : uint32_t { KEY_BUTTON1 = 0x1, KEY_BUTTON2 = 0x2, KEY_UP = 0x100, KEY_DOWN
 class Program {
 public:
     // `files`: copy the generated data files into the folder first.
-    explicit Program(bool files = true) {
+    // `d3d`: draw through a recording fake device instead of the real one.
+    explicit Program(bool files = true, fake::Direct3D* d3d = nullptr) : fakeD3D(d3d) {
+        if (fakeD3D) fake::install(fakeD3D);
         if (files) {
             std::string cmd = std::string("cp -r '") + RUN_DIR + "/pixel' '" + RUN_DIR + "/snd' '" + RUN_DIR +
                               "/rep' . 2>/dev/null";
@@ -41,6 +45,24 @@ public:
     ~Program() {
         effects.uninstall();
         delete main;
+        if (fakeD3D) fake::restore();
+    }
+
+    // Starts a game (or the demo) through the real opening and title, and
+    // runs until game frame 0 has run.
+    void startGame(bool demo) {
+        hold(KEY_BUTTON1);
+        frame();  // skips the opening
+        hold(0);
+        frame();  // the title's first update
+        if (!demo) {
+            hold(KEY_BUTTON1);
+            frame();
+            hold(0);
+        }
+        runUntilSceneChange(700);
+        frame();
+        effects.played.clear();  // the skip and the start are not the game's
     }
 
     // Holds exactly these keys from now on.
@@ -82,5 +104,6 @@ public:
     std::unique_ptr<TForm> form;
     VNMain* main = nullptr;
     EffectSpy effects;
+    fake::Direct3D* fakeD3D;
     int frameNo = 0;
 };
