@@ -53,24 +53,12 @@ void VNWork::Clear() {
 }
 
 void VNWork::StartGame(bool demo_) {
-    score = 0;
-    depth = 0;
-    countEX = 0;
+    // A game starts from the cleared record, but keeps the clear colour.
+    uint32_t keepColor = clearColor;
+    Clear();
+    clearColor = keepColor;
     nextEX = 50;
-    itemWait = 0;
     lives = 3;
-    scrollSpeed = 0.5f;
-    scrollAcc = 0.0f;
-    playerPos = OCVector(0, 0, 0);
-    playerFree = true;
-    playing = true;
-    gameOver = false;
-    hakasePos = OCVector(0, 0, 0);
-    hakaseReady = false;
-    hakaseStomped = false;
-    zakoCount = 0;
-    genCount = 0;
-    bossCount = 0;
     demo = demo_;
     // Every game and every demo starts from the same generator state.
     GameRandom::seed(920);
