@@ -9,6 +9,7 @@
 #include "support/Program.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -47,6 +48,10 @@ TEST(EngineTitle, DemoAfterSixHundredIdleUpdates) {
     EXPECT_FALSE(gOruInput->oimRecord);
     EXPECT_EQ(gOruInput->oimRingPos, 0u);
     EXPECT_TRUE(p.effects.framesOf(SE_START).empty());
+    // The ring now holds the generated demo from its first word.
+    std::string demo = readFile("rep/demo.rep");
+    ASSERT_GE(demo.size(), 8u);
+    EXPECT_EQ(memcmp(gOruInput->oimRing, demo.data(), demo.size()), 0);
     p.frame();
     EXPECT_NE(dynamic_cast<EngineGame*>(OruEngine::oemScene), nullptr);
     EXPECT_TRUE(musicCall(p, "602 load snd/c70_1.ogg"));
