@@ -2,7 +2,6 @@
 
 #include "devices/OruInput.h"
 #include "devices/OruWave.h"
-#include "engine/VNAssets.h"
 #include "engine/OFFile.h"
 #include "game/GameRandom.h"
 
@@ -13,6 +12,7 @@
 #include <vector>
 
 VNWork* gVNWork = nullptr;
+time_t (*VNWork::replayClock)(time_t*) = time;
 
 namespace {
 const uint32_t kScoreCap = 9999999u;
@@ -53,24 +53,12 @@ void VNWork::Clear() {
 }
 
 void VNWork::StartGame(bool demo_) {
-    score = 0;
-    depth = 0;
-    countEX = 0;
+    // A game starts from the cleared record, but keeps the clear colour.
+    uint32_t keepColor = clearColor;
+    Clear();
+    clearColor = keepColor;
     nextEX = 50;
-    itemWait = 0;
     lives = 3;
-    scrollSpeed = 0.5f;
-    scrollAcc = 0.0f;
-    playerPos = OCVector(0, 0, 0);
-    playerFree = true;
-    playing = true;
-    gameOver = false;
-    hakasePos = OCVector(0, 0, 0);
-    hakaseReady = false;
-    hakaseStomped = false;
-    zakoCount = 0;
-    genCount = 0;
-    bossCount = 0;
     demo = demo_;
     // Every game and every demo starts from the same generator state.
     GameRandom::seed(920);
@@ -91,7 +79,7 @@ void VNWork::EndGame() {
 
 void VNWork::SaveReplay() {
     if (!ofChangeDir("rep")) return;
-    time_t now = time(nullptr);
+    time_t now = replayClock(nullptr);
     tm local;
     localtime_r(&now, &local);
     char name[32];

@@ -5,6 +5,7 @@
 #include "game/VNScoreTable.h"
 
 #include <cstdint>
+#include <ctime>
 
 class VNWork;
 extern VNWork* gVNWork;
@@ -29,6 +30,8 @@ public:
     void Scroll();
     void LoadDemo();
     void SaveReplay();
+    // Where SaveReplay reads the time of day from; tests fix it.
+    static time_t (*replayClock)(time_t*);
 
     uint32_t score;
     int depth;

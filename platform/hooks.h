@@ -84,5 +84,7 @@ void setDesktop(Desktop* desktop);
 void registerD3D8();
 bool readBackBuffer(IDirect3DDevice8* device, int& width, int& height, std::vector<uint32_t>& pixels);
 std::string rendererName(IDirect3DDevice8* device);
+// Writes 0xAARRGGBB pixels as a PNG file.
+bool savePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);
 
 }  // namespace plat

@@ -184,3 +184,39 @@ TEST_F(ShellTest, FullScreenHidesTheCursorOverTheWindowOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Application, AnErrorEscapingAnIdleCallIsShownAndTheLoopGoesOn) {
+    TempDir dir;
+    TApplication app;
+    app.Initialize();
+    std::vector<std::string> shown;
+    plat::setMessageBoxHook([&](const char* text, const char* caption) {
+        shown.push_back(std::string(caption) + ": " + text);
+        return IDOK;
+    });
+    app.SetTitle("Mirokane");
+    TForm* form = nullptr;
+    struct Plain : TForm {
+        explicit Plain(TApplication* a) : TForm(a, "Mirokane", 640, 480) {}
+    };
+    Plain* plain = nullptr;
+    app.CreateForm(plain);
+    form = plain;
+    int calls = 0;
+    app.OnIdle = [&](TObject*, bool& done) {
+        done = false;
+        ++calls;
+        if (calls == 1) throw Exception("first idle call failed");
+        if (calls == 2) throw 42;  // not an error of the library's class: shown with an empty message
+        if (calls == 3) form->Close();
+    };
+    app.Run();
+    plat::setMessageBoxHook(nullptr);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Mirokane: first idle call failed", "Mirokane: "}));
+    EXPECT_TRUE(app.Terminated());
+}
+
+}  // namespace

@@ -12,8 +12,9 @@ protected:
     void TearDown() override { OruBehave::DeleteAll(); }
     int updatesUntilGone(VNBGScroll* p) {
         int n = 0;
-        while (OruBehave::Head(p->layer) == p) {
-            OruBehave::UpdateLayer(p->layer);
+        const int layer = p->layer;  // p is gone after its last update
+        while (OruBehave::Head(layer) == p) {
+            OruBehave::UpdateLayer(layer);
             ++n;
         }
         return n;

@@ -84,8 +84,9 @@ TEST_F(VNPinTest, RisesWithTheScrollAndLeavesAboveMinusEight) {
     ASSERT_EQ(OruBehave::Head(pin->layer), pin);
     EXPECT_EQ(pin->pos.y, -8.0f);
     int id = pin->id;
-    OruBehave::UpdateLayer(pin->layer);
-    EXPECT_EQ(OruBehave::Head(pin->layer), nullptr);
+    const int layer = pin->layer;  // the pin is gone after this update
+    OruBehave::UpdateLayer(layer);
+    EXPECT_EQ(OruBehave::Head(layer), nullptr);
     EXPECT_EQ(VNHanged::FindById(id), nullptr);
 }
 

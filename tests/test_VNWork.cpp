@@ -1,5 +1,8 @@
 #include "game/VNWork.h"
 
+#include "devices/OruInput.h"
+#include "game/GameRandom.h"
+#include "support/EffectSpy.h"
 #include "support/TestUtil.h"
 
 namespace {
@@ -57,6 +60,92 @@ TEST_F(VNWorkTest, OneMetreEvery128FramesUntilTheEnd) {
     work.gameOver = true;
     for (int i = 0; i < 300; ++i) work.Scroll();
     EXPECT_EQ(work.depth, 5);
+}
+
+}  // namespace
+
+namespace {
+
+class VNWorkEXTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gOruInput = &input;
+        spy.install(&frame);
+        work.StartGame(false);
+    }
+    void TearDown() override {
+        spy.uninstall();
+        gOruInput = nullptr;
+    }
+    // One game frame: the scene counts the item cooldown down.
+    void nextFrame() {
+        ++frame;
+        work.itemWait -= 1;
+    }
+    TempDir dir;
+    OruInput input{nullptr};
+    VNWork work;
+    EffectSpy spy;
+    int frame = 0;
+};
+
+TEST_F(VNWorkEXTest, ItemSoundAtMostOnceInThreeFrames) {
+    work.AddEX();
+    work.AddEX();  // same frame
+    nextFrame();
+    work.AddEX();
+    nextFrame();
+    work.AddEX();
+    nextFrame();
+    work.AddEX();  // the third frame after the sound
+    EXPECT_EQ(spy.framesOf(SE_ITEM), (std::vector<int>{0, 3}));
+    EXPECT_EQ(work.countEX, 5);
+}
+
+TEST_F(VNWorkEXTest, ExtendThresholdsAndTheCapOfTwentyLives) {
+    std::vector<int> thresholds;
+    for (int extend = 0; extend < 16; ++extend) {
+        thresholds.push_back(work.nextEX);
+        int need = work.nextEX;
+        for (int i = 0; i < need; ++i) work.AddEX();
+        EXPECT_EQ(work.countEX, 0);
+    }
+    EXPECT_EQ(thresholds, (std::vector<int>{50, 75, 112, 168, 252, 378, 567, 850, 1275, 1912, 2868, 4302, 6453,
+                                            9679, 9999, 9999}));
+    EXPECT_EQ(work.lives, 19);  // 3 + 16
+    EXPECT_TRUE(spy.framesOf(SE_1UP).empty());  // below the cap an extend makes no sound of its own
+    for (int i = 0; i < 9999; ++i) work.AddEX();
+    EXPECT_EQ(work.lives, 20);
+    EXPECT_TRUE(spy.framesOf(SE_1UP).empty());
+    for (int i = 0; i < 9999; ++i) work.AddEX();
+    EXPECT_EQ(work.lives, 20);
+    EXPECT_EQ(work.countEX, 0);
+    EXPECT_EQ(spy.framesOf(SE_1UP).size(), 1u);
+}
+
+TEST_F(VNWorkEXTest, NothingCountsAfterTheLastLife) {
+    work.gameOver = true;
+    work.AddEX();
+    EXPECT_EQ(work.countEX, 0);
+    EXPECT_EQ(spy.framesOf(SE_ITEM), std::vector<int>{0});  // the sound still plays
+}
+
+TEST_F(VNWorkEXTest, StartGameResetsTheRecordAndSeeds) {
+    work.score = 5;
+    work.depth = 40;
+    work.zakoCount = 3;
+    work.clearColor = 0x123;
+    gOruInput->oimRingPos = 99;
+    work.StartGame(false);
+    EXPECT_EQ(work.score, 0u);
+    EXPECT_EQ(work.depth, 0);
+    EXPECT_EQ(work.nextEX, 50);
+    EXPECT_EQ(work.lives, 3);
+    EXPECT_EQ(work.zakoCount, 0);
+    EXPECT_EQ(work.clearColor, 0x123u);  // kept
+    EXPECT_TRUE(gOruInput->oimRecord);
+    EXPECT_EQ(gOruInput->oimRingPos, 0u);
+    EXPECT_EQ(GameRandom::next(), 31314);  // seeded with 920
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // it sees; the words it chose are the replay. About a minute of hooking,
 // swinging, pushing and shooting; after the last word the demo runs on with
 // no input until button 1 ends it.
-#include "Demo.h"
+#include "tools/assetgen/Demo.h"
 
 #include "actors/VNAnchor.h"
 #include "actors/VNPin.h"
@@ -117,7 +117,7 @@ private:
 
 }  // namespace
 
-bool makeDemo(const std::string& out) {
+bool writeDemo(const std::string& out) {
     // The game record reads and writes the high-score file where it runs: keep that out of the build.
     char cwd[4096], tmpl[] = "/tmp/assetgen-demo-XXXXXX";
     if (!getcwd(cwd, sizeof cwd) || !mkdtemp(tmpl) || chdir(tmpl) != 0) return false;

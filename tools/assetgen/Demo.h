@@ -1,6 +1,7 @@
-// The demo replay "rep/demo.rep", played by a pilot through the real game code.
+// The demo replay: raw input words, one per game frame.
 #pragma once
 
 #include <string>
 
-bool makeDemo(const std::string& out);
+// Writes rep/demo.rep under `out`; false when it cannot.
+bool writeDemo(const std::string& out);

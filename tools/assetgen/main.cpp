@@ -1,7 +1,7 @@
 // Makes the game's data files into the folder given as the first argument;
 // with a second folder, also plain PNGs and a contact sheet of every cell.
 #include "Audio.h"
-#include "Demo.h"
+#include "tools/assetgen/Demo.h"
 #include "tools/assetgen/Images.h"
 
 #include <cstdio>
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     bool ok = writeGameImages(out);
     ok = makeSounds(out) && ok;
     ok = makeMusic(out) && ok;
-    ok = makeDemo(out) && ok;
+    ok = writeDemo(out) && ok;
     if (argc == 3) {
         mkdir(argv[2], 0755);
         ok = writePreview(argv[2]) && ok;

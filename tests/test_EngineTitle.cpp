@@ -1,0 +1,135 @@
+#include "game/EngineTitle.h"
+
+#include "devices/OruInput.h"
+#include "game/EngineGame.h"
+#include "game/GameDefs.h"
+#include "game/GameRandom.h"
+#include "game/VNBGScroll.h"
+#include "game/VNWork.h"
+#include "support/Program.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+EngineTitle* title() { return dynamic_cast<EngineTitle*>(OruEngine::oemScene); }
+
+// Skips the opening with a press in frame 1; the title's first update is frame 2.
+void toTitle(Program& p) {
+    p.hold(KEY_BUTTON1);
+    p.frame();
+    p.hold(0);
+    p.frame();
+    ASSERT_NE(title(), nullptr);
+}
+
+bool musicCall(const Program& p, const std::string& call) {
+    return std::find(p.music.calls.begin(), p.music.calls.end(), call) != p.music.calls.end();
+}
+
+TEST(EngineTitle, AnimationSteps) {
+    Program p;
+    toTitle(p);
+    EXPECT_EQ(title()->zoom, 2.99609375f);
+    EXPECT_EQ(title()->logoAlpha, 1.0f / 192.0f);
+    while (p.frameNo < 1 + 192) p.frame();
+    EXPECT_EQ(int(title()->logoAlpha * 255.0f), 254);
+    p.frame();
+    EXPECT_EQ(title()->logoAlpha, 1.0f);
+}
+
+TEST(EngineTitle, DemoAfterSixHundredIdleUpdates) {
+    Program p;
+    toTitle(p);  // title update 1 is frame 2
+    EXPECT_EQ(p.runUntilSceneChange(700), 601);
+    EXPECT_TRUE(VNWork::Instance()->demo);
+    EXPECT_TRUE(musicCall(p, "601 stop"));
+    EXPECT_FALSE(gOruInput->oimRecord);
+    EXPECT_EQ(gOruInput->oimRingPos, 0u);
+    EXPECT_TRUE(p.effects.framesOf(SE_START).empty());
+    // The ring now holds the generated demo from its first word.
+    std::string demo = readFile("rep/demo.rep");
+    ASSERT_GE(demo.size(), 8u);
+    EXPECT_EQ(memcmp(gOruInput->oimRing, demo.data(), demo.size()), 0);
+    p.frame();
+    EXPECT_NE(dynamic_cast<EngineGame*>(OruEngine::oemScene), nullptr);
+    EXPECT_TRUE(musicCall(p, "602 load snd/c70_1.ogg"));
+}
+
+TEST(EngineTitle, APressStartsAGameSixtyUpdatesLaterAndASecondPressChangesNothing) {
+    Program p;
+    toTitle(p);
+    while (p.frameNo < 9) p.frame();
+    p.hold(KEY_BUTTON1);
+    p.frame();  // frame 10: the press
+    EXPECT_EQ(title()->state, TITLE_START);
+    EXPECT_EQ(p.effects.framesOf(SE_START), std::vector<int>{10});
+    EXPECT_TRUE(musicCall(p, "10 stop"));
+    p.hold(0);
+    for (int i = 0; i < 20; ++i) p.frame();
+    p.hold(KEY_BUTTON1);  // pressed again during the wait
+    p.frame();
+    p.hold(0);
+    EXPECT_EQ(p.runUntilSceneChange(100), 70);
+    EXPECT_FALSE(VNWork::Instance()->demo);
+    EXPECT_TRUE(gOruInput->oimRecord);
+    EXPECT_EQ(VNWork::Instance()->lives, 3);
+    EXPECT_EQ(p.effects.framesOf(SE_START), std::vector<int>{10});
+    p.hold(KEY_RIGHT);
+    p.frame();  // game frame 0
+    ASSERT_NE(dynamic_cast<EngineGame*>(OruEngine::oemScene), nullptr);
+    EXPECT_EQ(gOruInput->oimRingPos, 1u);
+    EXPECT_EQ(gOruInput->oimRing[0], uint32_t(OI_RIGHT));  // ring word 0 is game frame 0
+    // Seed 920 (one value discarded), the ten pins' draws of the scene's
+    // constructor, then the first cloud pair's draw in its first update.
+    int pins = 0;
+    for (OruBehave* o = OruBehave::Head(LAYER_PIN); o; o = o->Next()) ++pins;
+    EXPECT_EQ(pins, 10);
+    GameRandom::seed(920);
+    for (int i = 0; i < 10; ++i) GameRandom::next();
+    float cloudX = (float(GameRandom::next()) / 16384.0f - 1.0f) * 320.0f;
+    auto* cloud = dynamic_cast<VNBGScroll*>(OruBehave::Head(LAYER_FRONT));
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(cloud->pos.x, cloudX);
+    EXPECT_EQ(cloud->pos.y, 672.0f);
+}
+
+TEST(EngineTitle, APressInTheDemoFrameStartsAGameInstead) {
+    Program p;
+    toTitle(p);
+    while (p.frameNo < 600) p.frame();
+    p.hold(KEY_BUTTON1);
+    p.frame();  // the title's 600th update
+    EXPECT_EQ(title()->state, TITLE_START);
+    EXPECT_EQ(OruEngine::oemNextScene, SCENE_TITLE);
+}
+
+}  // namespace
+
+namespace {
+
+int distinctColours(const std::vector<uint32_t>& px) {
+    std::vector<uint32_t> c(px);
+    for (auto& v : c) v &= 0xFFFFFF;
+    std::sort(c.begin(), c.end());
+    return int(std::unique(c.begin(), c.end()) - c.begin());
+}
+
+TEST(SceneScreens, OpeningAndTitleAsDrawn) {
+    Program p;
+    while (p.frameNo < 700) p.frame();
+    p.frame(true);  // panels 0 and 1 shown, panel 2 fading in
+    auto opening = p.screenshot("opening");
+    EXPECT_EQ(opening[size_t(479) * 640 + 0] & 0xFFFFFF, 0x7B4B4Bu);  // lower left: still the clear colour
+    EXPECT_GT(distinctColours(opening), 20);
+    p.hold(KEY_BUTTON1);
+    p.frame();
+    p.hold(0);
+    for (int i = 0; i < 240; ++i) p.frame();
+    p.frame(true);
+    auto title = p.screenshot("title");
+    EXPECT_GT(distinctColours(title), 20);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "devices/OruInput.h"
+#include "game/VNWork.h"
+#include "support/TestUtil.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace {
+
+// A live game's input ring and the game-wide record, with no devices.
+class ReplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        gOruInput = new OruInput(nullptr);
+        VNWork::replayClock = [](time_t* t) {
+            time_t fixed = 1797499448;  // 17 December 2026, 09:24:08 UTC
+            if (t) *t = fixed;
+            return fixed;
+        };
+    }
+    void TearDown() override {
+        VNWork::replayClock = time;
+        delete gOruInput;
+        gOruInput = nullptr;
+    }
+    std::string words(std::initializer_list<uint32_t> ws) {
+        std::string s;
+        for (uint32_t w : ws)
+            for (int b = 0; b < 4; ++b) s += char(w >> (8 * b));
+        return s;
+    }
+    TempDir dir;
+    VNWork work;
+};
+
+TEST_F(ReplayTest, ALiveGameSavesExactlyItsRecordedWordsUnderTheTimeOfDay) {
+    mkdir("rep", 0755);
+    work.StartGame(false);
+    EXPECT_TRUE(gOruInput->oimRecord);
+    for (uint32_t i = 0; i < 5; ++i) {
+        gOruInput->oimButton = 0x100 + i;  // what the devices gave this frame
+        gOruInput->oimRing[gOruInput->oimRingPos++] = gOruInput->oimButton;
+    }
+    gOruInput->oimRing[5] = 0xDEAD;  // beyond the recording: not saved
+    work.EndGame();
+    EXPECT_FALSE(gOruInput->oimRecord);
+    EXPECT_EQ(readFile("rep/1217_092408.rep"), words({0x100, 0x101, 0x102, 0x103, 0x104}));
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    EXPECT_EQ(std::string(cwd), dir.path());  // back in the parent folder
+}
+
+TEST_F(ReplayTest, ADemoSavesNothingAndNoFolderMeansNothingHappens) {
+    mkdir("rep", 0755);
+    writeFile("rep/demo.rep", words({1, 2}));
+    work.StartGame(true);
+    work.EndGame();
+    EXPECT_FALSE(fileExists("rep/1217_092408.rep"));
+    ASSERT_EQ(system("rm -rf rep"), 0);
+    work.StartGame(false);
+    work.EndGame();  // no folder "rep": no replay, and no folder is made
+    EXPECT_FALSE(fileExists("rep"));
+    EXPECT_FALSE(fileExists("1217_092408.rep"));
+}
+
+TEST_F(ReplayTest, DemoLoadFillsTheRingFromItsStart) {
+    mkdir("rep", 0755);
+    for (uint32_t i = 0; i < 8; ++i) gOruInput->oimRing[i] = 0xAABBCCDD;
+    std::string file = words({0x11, 0x22}) + std::string("\x33\x44", 2);  // ten bytes: a partial last word
+    writeFile("rep/demo.rep", file);
+    gOruInput->oimRingPos = 77;
+    work.StartGame(true);
+    EXPECT_FALSE(gOruInput->oimRecord);
+    EXPECT_EQ(gOruInput->oimRingPos, 0u);
+    EXPECT_EQ(gOruInput->oimRing[0], 0x11u);
+    EXPECT_EQ(gOruInput->oimRing[1], 0x22u);
+    EXPECT_EQ(gOruInput->oimRing[2], 0xAABB4433u);  // only its first two bytes come from the file
+    EXPECT_EQ(gOruInput->oimRing[3], 0xAABBCCDDu);  // beyond the file: what the ring held
+}
+
+TEST_F(ReplayTest, ADemoLargerThanTheRingFillsOnlyTheRing) {
+    mkdir("rep", 0755);
+    std::string file(size_t(OI_RING_SIZE) * 4 + 64, '\x01');
+    writeFile("rep/demo.rep", file);
+    work.StartGame(true);
+    EXPECT_EQ(gOruInput->oimRing[0], 0x01010101u);
+    EXPECT_EQ(gOruInput->oimRing[OI_RING_SIZE - 1], 0x01010101u);
+}
+
+TEST_F(ReplayTest, MissingDemoLeavesTheRing) {
+    mkdir("rep", 0755);
+    gOruInput->oimRing[0] = 42;
+    work.StartGame(true);
+    EXPECT_EQ(gOruInput->oimRing[0], 42u);
+    EXPECT_EQ(gOruInput->oimRingPos, 0u);
+}
+
+}  // namespace
