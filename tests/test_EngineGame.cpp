@@ -331,7 +331,7 @@ TEST(EngineGame, ADemoGameOverSavesNothingAndRanksNothing) {
     EXPECT_TRUE(musicCall(p, std::to_string(f0) + " load snd/c70_3.ogg"));
     EXPECT_EQ(VNWork::Instance()->scoreTable.entries[0].score, 20000u);
     OFfileList reps;
-    EXPECT_EQ(ofFileList("rep/*.rep", reps), 1);  // only demo.rep
+    EXPECT_EQ(ofFileList("rep/*_*.rep", reps), 0);  // no replay saved
     EXPECT_EQ(p.runUntilSceneChange(600) - f0, 471);
     EXPECT_EQ(OruEngine::oemNextScene, SCENE_OPENING);
 }
@@ -340,7 +340,7 @@ TEST(EngineGame, ALiveGameOverSavesItsReplay) {
     Program p;
     toGameOver(p, false, 0);
     OFfileList reps;
-    EXPECT_EQ(ofFileList("rep/*.rep", reps), 1);
+    ofFileList("rep/*_*.rep", reps);  // saved replays are named by the time of day
     ASSERT_EQ(reps.size(), 1u);
     // One word per game frame, from game frame 0 to the frame of the game-over start.
     EXPECT_EQ(readFile("rep/" + reps[0]).size(), size_t(13) * 4);
