@@ -9,11 +9,12 @@ cp -r "$run"/. "$work"/
 rm -f "$work/vrnk.ini"
 printf '[Form]\r\nTop=40\r\nLeft=30\r\n' > "$work/vrnk.ini"
 
-disp=:$((90 + RANDOM % 100))
-Xvfb "$disp" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+n=$((90 + RANDOM % 100))
+Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
-export DISPLAY=$disp
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+export DISPLAY=":$n"
+# The server is up once its socket exists.
+for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 
