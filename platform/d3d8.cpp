@@ -3,6 +3,7 @@
 // Every frame is drawn into a render texture of the back buffer's size and
 // copied to the window by Present: readback is reliable and a full-screen
 // window of another size shows the picture scaled and centred.
+#include "platform/com_internal.h"
 #include "platform/d3dx8.h"
 #include "platform/hooks.h"
 #include "platform/sdl_internal.h"
@@ -19,22 +20,11 @@ namespace {
 
 class Device;
 
+// Our device objects answer interface queries for IUnknown only.
 template <class Interface>
-class RefCounted : public Interface {
+class RefCounted : public plat::RefCounted<Interface> {
 public:
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return ++refs_; }
-    uint32_t Release() override {
-        uint32_t left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
-
-private:
-    uint32_t refs_ = 1;
+    RefCounted() : plat::RefCounted<Interface>(IID_IUnknown) {}
 };
 
 class Texture final : public RefCounted<IDirect3DTexture8> {
