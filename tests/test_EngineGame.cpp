@@ -11,6 +11,7 @@
 #include "game/GameRandom.h"
 #include "game/VNBGScroll.h"
 #include "game/VNWork.h"
+#include "support/Draws.h"
 #include "support/Program.h"
 #include "support/TextReader.h"
 
@@ -29,16 +30,6 @@ std::vector<T*> objects(int layer) {
     for (OruBehave* o = OruBehave::Head(layer); o; o = o->Next())
         if (auto* t = dynamic_cast<T*>(o)) v.push_back(t);
     return v;
-}
-
-// Sets the generator so that its next value is r.
-void primeNext(int r) {
-    // state' = state * a + 1, value = (state' >> 16) & 0x7FFF: pick state' and go one step back.
-    const uint32_t a = 22695477u;
-    uint32_t inverse = 1;
-    for (int i = 0; i < 5; ++i) inverse *= 2 - a * inverse;  // Newton's iteration modulo 2^32
-    uint32_t wanted = uint32_t(r) << 16;
-    GameRandom::state = (wanted - 1u) * inverse;
 }
 
 // Ends the waves' generators as their last spawns would.
