@@ -3,6 +3,7 @@
 #include "actors/VNBossMan.h"
 #include "actors/VNPin.h"
 #include "actors/VNZakoCannon.h"
+#include "actors/VNZakoAhiru.h"
 #include "actors/VNZakoGen.h"
 #include "devices/OruInput.h"
 #include "engine/OFFile.h"
@@ -427,6 +428,38 @@ TEST(SceneScreens, GameAndGameOverAsDrawn) {
     while (game()->step != GAMEOVER_WAIT) p.frame();
     p.frame(true);
     p.screenshot("gameover");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineGame, EnemiesAndTheBossOnScreen) {
+    Program p;
+    p.startGame(false);
+    VNWork* w = VNWork::Instance();
+    w->depth = 120;  // deeper colours and more bits
+    p.frame(true);
+    std::vector<uint32_t> empty = p.screenshot("before_enemies");
+    new VNZakoAhiru(OCVector(160, 416, 0));
+    new VNZakoAhiru2(OCVector(480, 416, 0));
+    new VNZakoSaru(320);
+    OCVector at(220, 300, 0);
+    new VNZakoCannon(&at);
+    for (int i = 0; i < 100; ++i) p.frame(i == 99);
+    std::vector<uint32_t> wave = p.screenshot("enemy_wave");
+    VNZakoSaru* saru = objects<VNZakoSaru>(LAYER_ENEMY)[0];
+    size_t at0 = size_t(saru->pos.y) * 640 + size_t(saru->pos.x);
+    EXPECT_NE(wave[at0], empty[at0]);
+    for (int layer : {LAYER_GENERATOR, LAYER_ITEM, LAYER_ENEMY, LAYER_ENEMY_SHOT})  // the boss alone
+        while (OruBehave* o = OruBehave::Head(layer)) delete o;
+    new VNBossMan();
+    for (int i = 0; i < 420; ++i) p.frame(i == 419);
+    std::vector<uint32_t> boss = p.screenshot("boss");
+    VNBossMan* b = objects<VNBossMan>(LAYER_ENEMY)[0];
+    size_t c = size_t(b->grip->pos.y) * 640 + size_t(b->grip->pos.x);
+    EXPECT_NE(boss[c], empty[c]);
+    EXPECT_EQ(objects<VNBossBit>(LAYER_BOSS_BIT).size(), 33u);
 }
 
 }  // namespace
