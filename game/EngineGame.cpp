@@ -1,8 +1,11 @@
 #include "game/EngineGame.h"
 
+#include "actors/VNBossMan.h"
 #include "actors/VNHakase.h"
 #include "actors/VNPin.h"
 #include "actors/VNPlayer.h"
+#include "actors/VNZakoCannon.h"
+#include "actors/VNZakoGen.h"
 #include "devices/OruAscii.h"
 #include "devices/OruInput.h"
 #include "devices/OruSprite.h"
@@ -271,8 +274,10 @@ void EngineGame::SpawnRow(int type, float y) {
     for (int i = 0; i < n; ++i) {
         int r = GameRandom::next();
         OCVector at(xs[i], y, 0.0f);
-        if (float(r) / 32768.0f >= p) new VNPin(&at);
-        // A point below the chance is a cannon's place.
+        if (float(r) / 32768.0f >= p)
+            new VNPin(&at);
+        else
+            new VNZakoCannon(&at);
     }
 }
 
@@ -288,9 +293,8 @@ void EngineGame::UpdateWaves() {
         int kinds = std::min(d / 8 + 1, 3);
         int kind = int(float(GameRandom::next()) / 32768.0f * float(kinds));
         int total = std::min(d / 24 + 3, 12);
-        if (kind == 2) total = total / 2;
-        (void)kind;
-        (void)total;
+        if (kind == ZAKO_SARU) total = total / 2;
+        new VNZakoGen(kind, total);
         waveState = WAVE_WAIT_GEN;
         break;
     }
@@ -308,6 +312,7 @@ void EngineGame::UpdateWaves() {
     case WAVE_BOSS_DELAY:
         waveTimer -= 1;
         if (waveTimer <= 0) {
+            new VNBossMan();
             waveTimer = 1800;
             waveState = WAVE_BOSS_FIGHT;
         }

@@ -1,6 +1,10 @@
 #include "game/EngineGame.h"
 
+#include "actors/VNBossMan.h"
 #include "actors/VNPin.h"
+#include "actors/VNZakoCannon.h"
+#include "actors/VNZakoAhiru.h"
+#include "actors/VNZakoGen.h"
 #include "devices/OruInput.h"
 #include "engine/OFFile.h"
 #include "engine/VNAssets.h"
@@ -8,6 +12,7 @@
 #include "game/GameRandom.h"
 #include "game/VNBGScroll.h"
 #include "game/VNWork.h"
+#include "support/Draws.h"
 #include "support/Program.h"
 #include "support/TextReader.h"
 
@@ -28,14 +33,9 @@ std::vector<T*> objects(int layer) {
     return v;
 }
 
-// Sets the generator so that its next value is r.
-void primeNext(int r) {
-    // state' = state * a + 1, value = (state' >> 16) & 0x7FFF: pick state' and go one step back.
-    const uint32_t a = 22695477u;
-    uint32_t inverse = 1;
-    for (int i = 0; i < 5; ++i) inverse *= 2 - a * inverse;  // Newton's iteration modulo 2^32
-    uint32_t wanted = uint32_t(r) << 16;
-    GameRandom::state = (wanted - 1u) * inverse;
+// Ends the waves' generators as their last spawns would.
+void endGenerators() {
+    for (VNZakoGen* z : objects<VNZakoGen>(LAYER_GENERATOR)) delete z;
 }
 
 bool musicCall(const Program& p, const std::string& call) {
@@ -132,13 +132,20 @@ TEST(EngineGame, CannonChanceByDepth) {
         w->bossCount = c.bosses;
         g->waveTimer = c.waveTimer;
         size_t before = objects<VNPin>(LAYER_PIN).size();
+        size_t cannonsBefore = objects<VNZakoCannon>(LAYER_ENEMY).size();
         primeNext(c.r);
         g->SpawnRow(ROW_TWO, 300.0f);
         // The second point draws its own number: count only the first.
         auto pins = objects<VNPin>(LAYER_PIN);
+        auto cannons = objects<VNZakoCannon>(LAYER_ENEMY);
         bool first = pins.size() > before && pins[before]->pos.x == 220.0f;
         EXPECT_EQ(first, c.pin) << "depth " << c.depth << " r " << c.r;
-        EXPECT_LE(pins.size(), before + 2);
+        bool cannonFirst = cannons.size() > cannonsBefore && cannons[cannonsBefore]->pos.x == 220.0f;
+        EXPECT_EQ(cannonFirst, !c.pin);  // every other point is a cannon's, in the row's place
+        EXPECT_EQ(pins.size() + cannons.size(), before + cannonsBefore + 2);
+        if (cannonFirst) {
+            EXPECT_EQ(cannons[cannonsBefore]->pos.y, 300.0f);
+        }
     }
     w->bossCount = 0;
     size_t before = objects<VNPin>(LAYER_PIN).size();
@@ -166,13 +173,17 @@ TEST(EngineGame, WaveAndBossScheduler) {
     EXPECT_EQ(g->waveState, WAVE_START);
     EXPECT_EQ(GameRandom::state, s);
     w->genCount = 0;
+    primeNext(32767);  // the last of the three kinds: half the total
     g->UpdateWaves();
     EXPECT_EQ(g->waveState, WAVE_WAIT_GEN);
-    EXPECT_NE(GameRandom::state, s);  // the kind was drawn
-    w->genCount = 1;
+    auto gens = objects<VNZakoGen>(LAYER_GENERATOR);
+    ASSERT_EQ(gens.size(), 1u);
+    EXPECT_EQ(gens[0]->kind, ZAKO_SARU);
+    EXPECT_EQ(gens[0]->total, 2);
+    EXPECT_EQ(w->genCount, 1);  // the generator's own count blocks the counting
     g->UpdateWaves();
-    EXPECT_EQ(g->waveCount, 0);  // and also blocks the counting
-    w->genCount = 0;
+    EXPECT_EQ(g->waveCount, 0);
+    endGenerators();
     for (int wave = 1; wave <= 7; ++wave) {
         g->UpdateWaves();
         EXPECT_EQ(g->waveCount, wave);
@@ -180,6 +191,8 @@ TEST(EngineGame, WaveAndBossScheduler) {
         g->UpdateWaves();
         g->UpdateWaves();
         EXPECT_EQ(g->waveState, WAVE_WAIT_GEN);
+        EXPECT_EQ(objects<VNZakoGen>(LAYER_GENERATOR).size(), 1u);
+        endGenerators();
     }
     g->UpdateWaves();
     EXPECT_EQ(g->waveState, WAVE_BOSS_DELAY);
@@ -187,13 +200,17 @@ TEST(EngineGame, WaveAndBossScheduler) {
     EXPECT_EQ(g->waveTimer, 300);
     for (int i = 0; i < 299; ++i) g->UpdateWaves();
     EXPECT_EQ(g->waveState, WAVE_BOSS_DELAY);
+    EXPECT_EQ(w->bossCount, 0);
     g->UpdateWaves();
     EXPECT_EQ(g->waveState, WAVE_BOSS_FIGHT);
     EXPECT_EQ(g->waveTimer, 1800);
-    w->bossCount = 1;
+    auto bosses = objects<VNBossMan>(LAYER_ENEMY);
+    ASSERT_EQ(bosses.size(), 1u);
+    EXPECT_EQ(w->bossCount, 1);
     for (int i = 0; i < 1801; ++i) g->UpdateWaves();
     EXPECT_EQ(g->waveTimer, -1);  // counts on below zero while the boss lives
-    w->bossCount = 0;
+    delete bosses[0];
+    EXPECT_EQ(w->bossCount, 0);
     g->UpdateWaves();
     EXPECT_EQ(g->waveState, WAVE_BOSS_REST);
     for (int i = 0; i < 239; ++i) g->UpdateWaves();
@@ -411,6 +428,38 @@ TEST(SceneScreens, GameAndGameOverAsDrawn) {
     while (game()->step != GAMEOVER_WAIT) p.frame();
     p.frame(true);
     p.screenshot("gameover");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EngineGame, EnemiesAndTheBossOnScreen) {
+    Program p;
+    p.startGame(false);
+    VNWork* w = VNWork::Instance();
+    w->depth = 120;  // deeper colours and more bits
+    p.frame(true);
+    std::vector<uint32_t> empty = p.screenshot("before_enemies");
+    new VNZakoAhiru(OCVector(160, 416, 0));
+    new VNZakoAhiru2(OCVector(480, 416, 0));
+    new VNZakoSaru(320);
+    OCVector at(220, 300, 0);
+    new VNZakoCannon(&at);
+    for (int i = 0; i < 100; ++i) p.frame(i == 99);
+    std::vector<uint32_t> wave = p.screenshot("enemy_wave");
+    VNZakoSaru* saru = objects<VNZakoSaru>(LAYER_ENEMY)[0];
+    size_t at0 = size_t(saru->pos.y) * 640 + size_t(saru->pos.x);
+    EXPECT_NE(wave[at0], empty[at0]);
+    for (int layer : {LAYER_GENERATOR, LAYER_ITEM, LAYER_ENEMY, LAYER_ENEMY_SHOT})  // the boss alone
+        while (OruBehave* o = OruBehave::Head(layer)) delete o;
+    new VNBossMan();
+    for (int i = 0; i < 420; ++i) p.frame(i == 419);
+    std::vector<uint32_t> boss = p.screenshot("boss");
+    VNBossMan* b = objects<VNBossMan>(LAYER_ENEMY)[0];
+    size_t c = size_t(b->grip->pos.y) * 640 + size_t(b->grip->pos.x);
+    EXPECT_NE(boss[c], empty[c]);
+    EXPECT_EQ(objects<VNBossBit>(LAYER_BOSS_BIT).size(), 33u);
 }
 
 }  // namespace

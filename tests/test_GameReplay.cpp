@@ -1,8 +1,14 @@
 // Whole-program runs: a live game recorded through the real frame step is
 // saved, played back as the demo, and must reproduce every frame.
 #include "actors/VNAnchor.h"
+#include "actors/VNBossMan.h"
+#include "actors/VNEShot.h"
+#include "actors/VNEXItem.h"
 #include "actors/VNPShot.h"
 #include "actors/VNPlayer.h"
+#include "actors/VNZakoAhiru.h"
+#include "actors/VNZakoCannon.h"
+#include "actors/VNZakoGen.h"
 #include "devices/OruInput.h"
 #include "devices/OruX.h"
 #include "engine/OruEngine.h"
@@ -61,6 +67,24 @@ uint64_t digest() {
                 for (int i = 0; i < ANCHOR_LINKS; ++i) d.add(a->links[i]->point->point), d.add(a->links[i]->vel);
             } else if (auto* s = dynamic_cast<VNPShot*>(o)) {
                 d.add(s->position);
+            } else if (auto* e = dynamic_cast<VNEShot*>(o)) {
+                d.add(e->position), d.add(e->counter);
+            } else if (auto* x = dynamic_cast<VNEXItem*>(o)) {
+                d.add(x->pos), d.add(x->state), d.add(x->cell);
+            } else if (auto* z = dynamic_cast<VNZakoAhiru*>(o)) {
+                d.add(z->pos), d.add(z->hp), d.add(z->shooter.timer);
+            } else if (auto* z2 = dynamic_cast<VNZakoAhiru2*>(o)) {
+                d.add(z2->pos), d.add(z2->hp), d.add(z2->vy), d.add(z2->shooter.timer);
+            } else if (auto* sa = dynamic_cast<VNZakoSaru*>(o)) {
+                d.add(sa->pos), d.add(sa->target), d.add(sa->hp), d.add(sa->timer);
+            } else if (auto* c = dynamic_cast<VNZakoCannon*>(o)) {
+                d.add(c->pos), d.add(c->angle), d.add(c->hp), d.add(c->shooter.timer);
+            } else if (auto* g = dynamic_cast<VNZakoGen*>(o)) {
+                d.add(g->timer), d.add(g->spawned);
+            } else if (auto* b = dynamic_cast<VNBossMan*>(o)) {
+                d.add(b->grip->pos), d.add(b->grip->hp), d.add(b->angle), d.add(b->state);
+            } else if (auto* bit = dynamic_cast<VNBossBit*>(o)) {
+                d.add(bit->pos), d.add(bit->hp);
             }
         }
         d.add(n);

@@ -13,6 +13,7 @@
 #include "engine/VNMain.h"
 #include "game/GameRandom.h"
 #include "game/VNWork.h"
+#include "support/EffectSpy.h"
 #include "support/TestUtil.h"
 
 #include <vector>
@@ -65,6 +66,23 @@ protected:
     }
     TempDir dir;
     VNWork work;
+};
+
+// The world with a spy on the sound effects.
+class SoundWorldTest : public WorldTest {
+protected:
+    void SetUp() override {
+        WorldTest::SetUp();
+        spy.install(&tick);
+    }
+    void TearDown() override {
+        spy.uninstall();
+        WorldTest::TearDown();
+    }
+    // Effects played so far with this id.
+    size_t played(int id) const { return spy.framesOf(id).size(); }
+    EffectSpy spy;
+    int tick = 0;
 };
 
 // An enemy shot where there are none yet: a damager of the enemy group that

@@ -6,9 +6,11 @@
 #include "tools/assetgen/Demo.h"
 
 #include "actors/VNAnchor.h"
+#include "actors/VNHanged.h"
 #include "actors/VNPin.h"
 #include "actors/VNPlayer.h"
 #include "devices/OruInput.h"
+#include "engine/ONDamage.h"
 #include "game/EngineGame.h"
 #include "game/GameDefs.h"
 #include "game/VNWork.h"
@@ -55,6 +57,13 @@ public:
             if (phase == 1) word |= OI_LEFT;
             if (phase == 3) word |= OI_RIGHT;
             if (phase == 4 && hung % 48 < 12) word |= OI_UP;
+            // After the first swing an enemy in range takes over: the pushes go
+            // away from it, which fires the gun at it.
+            const OCVector* e = nearestEnemy(p->pos, 400.0f);
+            if (e && hung >= 24) {
+                float miss;
+                word = (word & OI_BUTTON1) | aimBits(p->pos.x - e->x, p->pos.y - e->y, miss);
+            }
             if (hung > holdFor || p->pos.y > 400.0f) word &= ~OI_BUTTON1;
             return word;
         }
@@ -89,6 +98,24 @@ public:
 
 private:
     static VNPlayer* player() { return dynamic_cast<VNPlayer*>(OruBehave::Head(LAYER_PLAYER)); }
+
+    // The nearest enemy that can be hit, within `range`.
+    static const OCVector* nearestEnemy(const OCVector& from, float range) {
+        const OCVector* best = nullptr;
+        float bestD = range * range;
+        for (int layer : {LAYER_BOSS_BIT, LAYER_ENEMY})
+            for (OruBehave* o = OruBehave::Head(layer); o; o = o->Next()) {
+                auto* d = dynamic_cast<ONDamaged*>(o);
+                auto* h = dynamic_cast<VNHanged*>(o);
+                if (!d || !h || !d->active) continue;
+                OCVector v = *h->GetPosition() - from;
+                if (ocDot(v, v) < bestD) {
+                    bestD = ocDot(v, v);
+                    best = h->GetPosition();
+                }
+            }
+        return best;
+    }
 
     // Toward the nearest pin below, away from the walls.
     uint32_t steer(VNPlayer* p) {
