@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The real program in a real X window: title, client size, Escape, settings written.
+# The real program in a real X window: title, client size, what the window
+# shows, Escape, settings written.
 set -euo pipefail
 exe=$1
 run=$2
+pixels=$3
 work=$(mktemp -d)
 trap 'kill $xpid 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$run"/. "$work"/
@@ -32,6 +34,18 @@ sleep 0.5
 geom=$(xdotool getwindowgeometry "$win")
 echo "$geom"
 echo "$geom" | grep -q 'Geometry: 640x480' || { echo "client area is not 640x480"; kill $gpid; exit 1; }
+# The opening: the upper right panel fades in first while the lower left
+# quarter still shows the opening's clear colour.
+shown=""
+for _ in $(seq 60); do
+  xwd -id "$win" -silent > shot.xwd 2>/dev/null || true
+  read -r upper lower < <("$pixels" shot.xwd 480,120 100,400 2>/dev/null | tr '\n' ' ') || true
+  if [ -n "${upper:-}" ] && [ "$upper" != 7b4b4b ] && [ "$upper" != 000000 ]; then shown=$upper; break; fi
+  sleep 0.25
+done
+[ -n "$shown" ] || { echo "the opening's first panel never showed"; kill $gpid; exit 1; }
+[ "$lower" = 7b4b4b ] || { echo "lower left is $lower, not the opening's clear colour"; kill $gpid; exit 1; }
+echo "window shows the opening: panel pixel $shown, clear colour $lower"
 xdotool windowfocus --sync "$win" 2>/dev/null || true
 sleep 0.3
 xdotool key --window "$win" Escape
