@@ -6,6 +6,7 @@
 // end and present as in a game frame.
 #include "devices/OruSprite.h"
 #include "devices/OruX.h"
+#include "engine/VNMain.h"
 #include "platform/vcl.h"
 
 #include <chrono>
@@ -65,13 +66,7 @@ int main() {
         fprintf(stderr, "no device\n");
         return 1;
     }
-    OruX::oxSetTextureStages();
-    OruX::oxEnableAlphaBlend();
-    OruX::oxSetAlphaBlendMode();
-    OruX::oxSetCullNone();
-    OruX::oxDisableLighting();
-    OruX::oxDisableZ();
-    OruX::oxDisableZWrite();
+    VNMain::SetRenderStates();
     OruX::oxInitializeTexture(5);
     OruX::oxLoadTextureP("pixel/chr.dat", 0, 3);  // run from build/run; without it the sprites are untextured
     InitializeOruSprite(238, 4096, 4096, 0, 5, 0.0);

@@ -172,9 +172,17 @@ void VNMain::LoadTextures() {
     for (int slot = 0; slot < TEX_COUNT; ++slot) OruX::oxLoadTextureP(VNTextureFile[slot], 0, slot);
 }
 
+OruSprite::CellDef VNCellDefOf(int cell) {
+    if (cell < VN_CELL_TABLE_ROWS) return VNCellTable[cell];
+    int k = cell - CELL_FONT;
+    return OruSprite::CellDef{cell, TEX_SYS, VN_FONT_TEX_SIZE, (k % 16) * 8, (k / 16) * 8, 8, 8, 0};
+}
+
 void VNMain::DefineCells() {
     for (int i = 0; i < VN_CELL_TABLE_ROWS; ++i) gOruSprite->DefineCell(&VNCellTable[i]);
-    for (int r = 0; r < 6; ++r)
-        for (int k = 0; k < 16; ++k)
-            gOruSprite->SetCell(CELL_FONT + 16 * r + k, TEX_SYS, VN_FONT_TEX_SIZE, 8 * k, 8 * r, 8, 8);
+    // The font, row by row: cell 142 + 16 r + k at (8 k, 8 r).
+    for (int cell = CELL_FONT; cell < VN_CELL_COUNT; ++cell) {
+        OruSprite::CellDef d = VNCellDefOf(cell);
+        gOruSprite->SetCell(d.cell, d.texture, d.texSize, d.x, d.y, d.w, d.h);
+    }
 }

@@ -66,3 +66,7 @@ extern const char* const VNTextureFile[TEX_COUNT];
 
 // Rows in cell order: row i defines cell i.
 extern const OruSprite::CellDef VNCellTable[VN_CELL_TABLE_ROWS];
+
+// The row of any cell 0 to 237: a table row, or the font glyph's (8 by 8 on
+// TEX_SYS, 16 glyphs to a row).
+OruSprite::CellDef VNCellDefOf(int cell);

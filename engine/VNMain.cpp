@@ -33,13 +33,7 @@ VNMain::VNMain(bool debugLog, HWND window, HINSTANCE instance, bool windowed, in
     } else {
         OruX::oxInitializeTexture(TEX_COUNT);
         LoadTextures();
-        OruX::oxSetTextureStages();
-        OruX::oxEnableAlphaBlend();
-        OruX::oxSetAlphaBlendMode();
-        OruX::oxSetCullNone();
-        OruX::oxDisableLighting();
-        OruX::oxDisableZ();
-        OruX::oxDisableZWrite();
+        SetRenderStates();
         InitializeOruSprite(VN_CELL_COUNT, 4096, 4096, 0, TEX_COUNT, 0.0);
         gOruSprite->Clear2D();
         gOruSprite->Clear3D();
@@ -95,6 +89,16 @@ bool VNMain::Frame(bool drawn) {
     bool keep = !(gOruInput->oiGetButton() & OI_ESCAPE);
     if (!(OruEngine::oemFlags & OE_SCENE_STAY) || !keep) OruEngine::oeDeleteScene();
     return keep;
+}
+
+void VNMain::SetRenderStates() {
+    OruX::oxSetTextureStages();
+    OruX::oxEnableAlphaBlend();
+    OruX::oxSetAlphaBlendMode();
+    OruX::oxSetCullNone();
+    OruX::oxDisableLighting();
+    OruX::oxDisableZ();
+    OruX::oxDisableZWrite();
 }
 
 void VNMain::LoadSounds() {

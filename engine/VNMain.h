@@ -22,6 +22,8 @@ public:
     static void LoadTextures();
     static void DefineCells();
     static void LoadSounds();
+    // The fixed render states of the game, in their order.
+    static void SetRenderStates();
 
 private:
     VNCreator* creator;

@@ -1,4 +1,5 @@
 #include "devices/OruX.h"
+#include "engine/VNMain.h"
 
 #include "engine/DebugLog.h"
 #include "engine/VNAssets.h"
@@ -154,13 +155,7 @@ TEST_F(OruXFake, AMissingModuleGivesNoObjectAndNoDevice) {
 TEST_F(OruXFake, RenderStatesAreSetInTheirGroupsAndOrder) {
     OruX::oxInitializeX(nullptr, true, true, 640, 480, false, 0, 60);
     d3d.device.calls.clear();
-    OruX::oxSetTextureStages();
-    OruX::oxEnableAlphaBlend();
-    OruX::oxSetAlphaBlendMode();
-    OruX::oxSetCullNone();
-    OruX::oxDisableLighting();
-    OruX::oxDisableZ();
-    OruX::oxDisableZWrite();
+    VNMain::SetRenderStates();
     auto tss = [](int t, unsigned v) { return "SetTextureStageState 0 " + std::to_string(t) + " " + std::to_string(v); };
     auto rs = [](int s, unsigned v) { return "SetRenderState " + std::to_string(s) + " " + std::to_string(v); };
     std::vector<std::string> want = {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "devices/OruX.h"
+#include "engine/VNMain.h"
 #include "platform/hooks.h"
 #include "platform/vcl.h"
 
@@ -16,13 +17,7 @@ public:
     RealDevice() : form_(new TForm(nullptr, "Mirokane", 640, 480)) {
         OruX::oxInitializeX(form_->Handle(), true, true, 640, 480, false, 0, 60);
         if (OruX::oxmDev8 == nullptr) return;
-        OruX::oxSetTextureStages();
-        OruX::oxEnableAlphaBlend();
-        OruX::oxSetAlphaBlendMode();
-        OruX::oxSetCullNone();
-        OruX::oxDisableLighting();
-        OruX::oxDisableZ();
-        OruX::oxDisableZWrite();
+        VNMain::SetRenderStates();
     }
     ~RealDevice() {
         OruX::oxDisposeTexture();

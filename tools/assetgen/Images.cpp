@@ -55,14 +55,8 @@ struct Sheet {
 
     // One sprite as the game draws it: centred, turned, scaled, point sampled.
     void put(int cell, double x, double y, double angle = 0, double scale = 2, double alpha = 1) {
-        int texture, texSize, cx, cy, w, h, mirror;
-        if (cell < VN_CELL_TABLE_ROWS) {
-            const OruSprite::CellDef& d = VNCellTable[cell];
-            texture = d.texture, texSize = d.texSize, cx = d.x, cy = d.y, w = d.w, h = d.h, mirror = d.mirror;
-        } else {
-            int k = cell - CELL_FONT;
-            texture = TEX_SYS, texSize = VN_FONT_TEX_SIZE, cx = (k % 16) * 8, cy = (k / 16) * 8, w = h = 8, mirror = 0;
-        }
+        const OruSprite::CellDef d = VNCellDefOf(cell);
+        int texture = d.texture, texSize = d.texSize, cx = d.x, cy = d.y, w = d.w, h = d.h, mirror = d.mirror;
         double k = art::imageSize(texture) / double(texSize);
         cairo_save(cr);
         cairo_translate(cr, x, y);
@@ -192,14 +186,8 @@ bool writePreview(const std::string& dir) {
     cairo_paint(cr);
     double x = 8, y = 8, rowH = 0;
     for (int cell = 0; cell < VN_CELL_COUNT; ++cell) {
-        int texture, texSize, cx, cy, w, h, mirror;
-        if (cell < VN_CELL_TABLE_ROWS) {
-            const OruSprite::CellDef& d = VNCellTable[cell];
-            texture = d.texture, texSize = d.texSize, cx = d.x, cy = d.y, w = d.w, h = d.h, mirror = d.mirror;
-        } else {
-            int k = cell - CELL_FONT;
-            texture = TEX_SYS, texSize = VN_FONT_TEX_SIZE, cx = (k % 16) * 8, cy = (k / 16) * 8, w = h = 8, mirror = 0;
-        }
+        const OruSprite::CellDef d = VNCellDefOf(cell);
+        int texture = d.texture, texSize = d.texSize, cx = d.x, cy = d.y, w = d.w, h = d.h, mirror = d.mirror;
         double s = gameScale(cell);
         double boxW = std::max(w * s, 40.0) + 8, boxH = h * s + 22;
         if (x + boxW > sheetW) {
