@@ -3,7 +3,7 @@
 #include "actors/VNHanged.h"
 #include "devices/OruSprite.h"
 #include "devices/OruWave.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "game/GameDefs.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "actors/VNChain.h"
 
 #include "devices/OruSprite.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "actors/VNEXItem.h"
 #include "devices/OruSprite.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "game/GameDefs.h"
 #include "game/GameRandom.h"
 

@@ -1,7 +1,7 @@
 #include "actors/VNPin.h"
 
 #include "devices/OruSprite.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "game/GameDefs.h"
 #include "game/VNWork.h"
 

@@ -6,7 +6,7 @@
 #include "devices/OruInput.h"
 #include "devices/OruSprite.h"
 #include "devices/OruWave.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "game/GameDefs.h"
 #include "game/VNWork.h"
 

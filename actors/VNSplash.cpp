@@ -1,7 +1,7 @@
 #include "actors/VNSplash.h"
 
 #include "devices/OruSprite.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "game/GameDefs.h"
 
 VNSplash::VNSplash(OCVector position_, float scale_) : OruBehave(LAYER_FRONT), position(position_), scale(scale_) {

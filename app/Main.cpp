@@ -1,6 +1,6 @@
 #include "app/Main.h"
 
-#include "engine/VNMain.h"
+#include "app/VNMain.h"
 
 TForm1* Form1 = nullptr;
 

@@ -11,7 +11,7 @@
 #include "devices/OruSprite.h"
 #include "devices/OruWave.h"
 #include "devices/Bgm.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "engine/OruBehave.h"
 #include "game/GameDefs.h"
 #include "game/GameRandom.h"

@@ -5,7 +5,7 @@
 #include "devices/OruSprite.h"
 #include "devices/OruWave.h"
 #include "devices/Bgm.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "game/GameDefs.h"
 #include "game/VNWork.h"
 

@@ -7,7 +7,7 @@
 #include "actors/VNZakoGen.h"
 #include "devices/OruInput.h"
 #include "engine/OFFile.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "game/GameDefs.h"
 #include "game/GameRandom.h"
 #include "game/VNBGScroll.h"

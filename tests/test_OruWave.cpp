@@ -1,7 +1,7 @@
 #include "devices/OruWave.h"
 
 #include "engine/DebugLog.h"
-#include "engine/VNMain.h"
+#include "app/VNMain.h"
 #include "platform/hooks.h"
 #include "support/FakeD3D8.h"
 #include "support/FakeInput.h"

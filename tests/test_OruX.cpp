@@ -1,8 +1,8 @@
 #include "devices/OruX.h"
-#include "engine/VNMain.h"
+#include "app/VNMain.h"
 
 #include "engine/DebugLog.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "support/FakeD3D8.h"
 #include "support/RealDevice.h"
 #include "support/TestUtil.h"

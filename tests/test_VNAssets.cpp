@@ -1,6 +1,6 @@
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 
-#include "engine/VNMain.h"
+#include "app/VNMain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "actors/VNHakase.h"
 
 #include "engine/OruBehave.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "game/VNWork.h"
 #include "support/TestUtil.h"
 

@@ -2,7 +2,7 @@
 
 #include "actors/VNPin.h"
 #include "engine/OruBehave.h"
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "game/VNWork.h"
 #include "support/TestUtil.h"
 

@@ -6,7 +6,7 @@
 
 #include "engine/OruEngine.h"
 #include "devices/OruX.h"
-#include "engine/VNMain.h"
+#include "app/VNMain.h"
 #include "platform/hooks.h"
 #include "platform/vcl.h"
 #include "game/VNWork.h"

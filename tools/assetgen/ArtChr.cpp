@@ -1,7 +1,7 @@
 // The character texture: the heroine and her wire, shots and effects,
 // items, the companion, the enemies, the boss and the HUD tile.
 // Sprites that turn are drawn pointing down: angle 0 is down the screen.
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "tools/assetgen/ArtKit.h"
 
 #include <cmath>

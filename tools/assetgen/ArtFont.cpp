@@ -1,6 +1,6 @@
 // The system texture: the game's own 5 by 7 font in 8 by 8 cells, white
 // with a dark shadow one pixel down and right so it reads on any picture.
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "tools/assetgen/ArtKit.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "tools/assetgen/ArtKit.h"
 
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // The scenery and picture textures: the shaft's background, walls and
 // clouds; the four opening panels; the title picture and the logo.
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "tools/assetgen/ArtKit.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tools/assetgen/Images.h"
 
-#include "engine/VNAssets.h"
+#include "devices/VNAssets.h"
 #include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Scramble.h"
 

@@ -1,16 +1,16 @@
-#include "engine/VNMain.h"
+#include "app/VNMain.h"
 
-#include "devices/OruAscii.h"
-#include "devices/OruSprite.h"
-#include "devices/OruX.h"
-#include "engine/DebugLog.h"
-#include "engine/VNAssets.h"
-#include "engine/OruEngine.h"
-#include "game/VNCreator.h"
 #include "devices/Bgm.h"
+#include "devices/OruAscii.h"
 #include "devices/OruInput.h"
+#include "devices/OruSprite.h"
 #include "devices/OruWave.h"
 #include "devices/OruWin.h"
+#include "devices/OruX.h"
+#include "devices/VNAssets.h"
+#include "engine/DebugLog.h"
+#include "engine/OruEngine.h"
+#include "game/VNCreator.h"
 #include "game/VNWork.h"
 
 VNMain::VNMain(bool debugLog, HWND window, HINSTANCE instance, bool windowed, int width, int height,
@@ -113,4 +113,17 @@ void VNMain::LoadSounds() {
         {SE_1UP, "snd/SE_1up.wav"},     {SE_ITEM, "snd/SE_item.wav"},     {SE_GOVER, "snd/SE_gover.wav"},
     };
     for (const auto& s : sounds) OruWave::owLoadSegment(s.id, s.file, false);
+}
+
+void VNMain::LoadTextures() {
+    for (int slot = 0; slot < TEX_COUNT; ++slot) OruX::oxLoadTextureP(VNTextureFile[slot], 0, slot);
+}
+
+void VNMain::DefineCells() {
+    for (int i = 0; i < VN_CELL_TABLE_ROWS; ++i) gOruSprite->DefineCell(&VNCellTable[i]);
+    // The font, row by row: cell 142 + 16 r + k at (8 k, 8 r).
+    for (int cell = CELL_FONT; cell < VN_CELL_COUNT; ++cell) {
+        OruSprite::CellDef d = VNCellDefOf(cell);
+        gOruSprite->SetCell(d.cell, d.texture, d.texSize, d.x, d.y, d.w, d.h);
+    }
 }

@@ -1,7 +1,4 @@
-#include "engine/VNAssets.h"
-
-#include "devices/OruX.h"
-#include "engine/VNMain.h"
+#include "devices/VNAssets.h"
 
 const char* const VNTextureFile[TEX_COUNT] = {
     "pixel/bg.dat", "pixel/op.dat", "pixel/tit.dat", "pixel/chr.dat", "pixel/sys.dat",
@@ -168,21 +165,8 @@ const OruSprite::CellDef VNCellTable[VN_CELL_TABLE_ROWS] = {
     {141, TEX_BG, 512, 16, 256, 160, 96, 1},
 };
 
-void VNMain::LoadTextures() {
-    for (int slot = 0; slot < TEX_COUNT; ++slot) OruX::oxLoadTextureP(VNTextureFile[slot], 0, slot);
-}
-
 OruSprite::CellDef VNCellDefOf(int cell) {
     if (cell < VN_CELL_TABLE_ROWS) return VNCellTable[cell];
     int k = cell - CELL_FONT;
     return OruSprite::CellDef{cell, TEX_SYS, VN_FONT_TEX_SIZE, (k % 16) * 8, (k / 16) * 8, 8, 8, 0};
-}
-
-void VNMain::DefineCells() {
-    for (int i = 0; i < VN_CELL_TABLE_ROWS; ++i) gOruSprite->DefineCell(&VNCellTable[i]);
-    // The font, row by row: cell 142 + 16 r + k at (8 k, 8 r).
-    for (int cell = CELL_FONT; cell < VN_CELL_COUNT; ++cell) {
-        OruSprite::CellDef d = VNCellDefOf(cell);
-        gOruSprite->SetCell(d.cell, d.texture, d.texSize, d.x, d.y, d.w, d.h);
-    }
 }
