@@ -142,7 +142,8 @@ void VNAnchor::StateRetract() {
 }
 
 void VNAnchor::Align(const OCVector& d) {
-    angVel = angVel + (std::sin(angle) * d.y + std::cos(angle) * d.x) * 0.125f;
+    double s = std::sin(double(angle)), c = std::cos(double(angle));
+    angVel = angVel + (ocMul(s, d.y) + ocMul(c, d.x)) * 0.125f;
 }
 
 void VNAnchor::Draw() {

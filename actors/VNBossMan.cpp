@@ -92,10 +92,10 @@ bool VNBossMan::Update() {
         angle = angle + direction * 0.0052359882f;
         break;
     }
-    float tx = 320.0f - radius * std::sin(angle);
+    float tx = 320.0f - ocMul(std::sin(double(angle)), radius);
     if (tx < 120.0f) tx = 120.0f;
     if (tx > 520.0f) tx = 520.0f;
-    float ty = 240.0f + radius * std::cos(angle);
+    float ty = 240.0f + ocMul(std::cos(double(angle)), radius);
     if (ty < 240.0f - halfRange) ty = 240.0f - halfRange;
     if (ty > 240.0f + halfRange) ty = 240.0f + halfRange;
     target = OCVector(tx, ty, 0.0f);

@@ -20,7 +20,7 @@ float aimAngle(const OCVector& m) {
     float dx = p.x - m.x;
     float dy = p.y - m.y;
     if (dx == 0.0f && dy == 0.0f) return 0.0f;
-    return std::atan2(-dx, dy);
+    return ocAtan2(-dx, dy);
 }
 
 }  // namespace

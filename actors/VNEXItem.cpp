@@ -42,7 +42,7 @@ bool VNEXItem::Update() {
             return false;
         }
     }
-    scale = 2.0f + 0.25f * std::sin(phase);
+    scale = 2.0f + 0.25f * ocSin(phase);
     phase = phase + 0.2617994f;
     return true;
 }

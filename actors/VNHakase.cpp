@@ -39,7 +39,7 @@ bool VNHakase::Update() {
     }
     vel.x = (targetX - pos.x) * (1.0f / 32.0f);
     const float pull = 1.0f / 6.0f;
-    float hoverY = baseY + 4.0f * std::sin(phase);
+    float hoverY = baseY + 4.0f * ocSin(phase);
     if (hoverY >= pos.y)
         vel.y = vel.y + pull;
     else

@@ -359,7 +359,7 @@ void VNPlayer::UpdateArm() {
         angVel = angVel + ocTurn(s, a) * 0.0625f;
         OCVector half = a + s;
         // Aim straight against the hand: atan2 (0, 0) still gives a finite angle.
-        armAngle = std::atan2(-half.x, half.y);
+        armAngle = ocAtan2(-half.x, half.y);
         shotWait -= 1;
         if (shotWait <= 0) {
             new VNPShot(pos + 40.0f * ocDir(armAngle), armAngle);

@@ -87,7 +87,7 @@ bool VNZakoAhiru::Update() {
         return false;
     }
     if (!walk(route, targetX, pos.x)) return false;
-    pos.y = baseY + 2.0f * std::sin(bobPhase);
+    pos.y = baseY + 2.0f * ocSin(bobPhase);
     bobPhase = bobPhase + kBobStep;
     cell = ease(pos, targetX) ? CELL_AHIRU + 1 : CELL_AHIRU;
     shooter.Fire(pos, 0.0f);
@@ -132,7 +132,7 @@ bool VNZakoAhiru2::Update() {
     }
     if (!walk(route, targetX, pos.x)) return false;
     if (jumpState == 0) {
-        pos.y = baseY + 2.0f * std::sin(bobPhase);
+        pos.y = baseY + 2.0f * ocSin(bobPhase);
         bobPhase = bobPhase + kBobStep;
         bobTimer += 1;
         if (bobTimer >= 180) {

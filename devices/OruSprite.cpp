@@ -115,11 +115,11 @@ void OruSprite::FlushTexture2D(int texture) {
             dx = 0.0f;
             dy = hh;
         } else {
-            float cs = std::cos(s.angle), sn = std::sin(s.angle);
-            rx = cs * hw;
-            ry = sn * hw;
-            dx = -(sn * hh);
-            dy = cs * hh;
+            double cs = std::cos(double(s.angle)), sn = std::sin(double(s.angle));
+            rx = ocMul(cs, hw);
+            ry = ocMul(sn, hw);
+            dx = -ocMul(sn, hh);
+            dy = ocMul(cs, hh);
         }
         const Vertex tl{s.x - rx - dx, s.y - ry - dy, 1.0f, 1.0f, s.color, c.left, c.top};
         const Vertex tr{s.x + rx - dx, s.y + ry - dy, 1.0f, 1.0f, s.color, c.right, c.top};

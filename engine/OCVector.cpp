@@ -33,4 +33,21 @@ OCMatrix OCMatrix::RotateZ(float a) {
     return m;
 }
 
-OCVector ocDir(float a) { return OCVector(-std::sin(a), std::cos(a), 0.0f); }
+float ocSin(float a) { return float(std::sin(double(a))); }
+float ocCos(float a) { return float(std::cos(double(a))); }
+float ocAtan2(float y, float x) { return float(std::atan2(double(y), double(x))); }
+
+float ocMul(double v, float k) {
+    double p = v * double(k);
+    double lost = std::fma(v, double(k), -p);  // the exact product is p + lost
+    float f = float(p);
+    if (lost != 0.0 && double(f) != p) {
+        // Only a p exactly halfway between two floats can round the wrong
+        // way; what the double product lost then decides.
+        float g = std::nextafter(f, double(f) < p ? HUGE_VALF : -HUGE_VALF);
+        if ((double(f) + double(g)) / 2.0 == p && (lost > 0.0) == (g > f)) f = g;
+    }
+    return f;
+}
+
+OCVector ocDir(float a) { return OCVector(-ocSin(a), ocCos(a), 0.0f); }

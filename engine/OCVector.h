@@ -34,6 +34,18 @@ inline OCVector& operator+=(OCVector& a, const OCVector& b) { return a = a + b; 
 inline OCVector& operator-=(OCVector& a, const OCVector& b) { return a = a - b; }
 
 inline float ocDot(const OCVector& a, const OCVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// The run-time library's sin, cos and atan2 work in double precision
+// whatever the floating-point unit is set to; the game keeps their results
+// in floats. (The float functions differ in the last place for many angles,
+// and a replay must not.)
+float ocSin(float a);
+float ocCos(float a);
+float ocAtan2(float y, float x);
+// k times such a double result, rounded once to a float: in an expression
+// the single-precision unit multiplies the library's result unrounded.
+// (For k a power of two, k * ocSin (a) is the same float.)
+float ocMul(double v, float k);
+
 // The unit direction of angle a: 0 points down the screen, pi/2 left.
 OCVector ocDir(float a);
 // z of the cross product: how to turn u toward v.

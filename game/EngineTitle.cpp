@@ -52,7 +52,7 @@ void EngineTitle::Update() {
 
 void EngineTitle::Draw() {
     gOruSprite->Put2D(CELL_TITLE, 320.0f, 240.0f, 0.0f, zoom, zoom, kWhite);
-    gOruSprite->Put2D(CELL_LOGO, 320.0f, 160.0f + 8.0f * std::sin(bobPhase), 0.0f, 2.0f, 2.0f, gdAlphaColor(logoAlpha));
+    gOruSprite->Put2D(CELL_LOGO, 320.0f, 160.0f + 8.0f * ocSin(bobPhase), 0.0f, 2.0f, 2.0f, gdAlphaColor(logoAlpha));
     OruAscii* a = gOruAscii;
     a->scale = 2;
     a->color = kWhite;
