@@ -1,5 +1,6 @@
 // Makes the game's data files into the folder given as the first argument;
 // with a second folder, also plain PNGs and a contact sheet of every cell.
+// With --golden, only the golden game, into the folder given.
 #include "Audio.h"
 #include "tools/assetgen/Demo.h"
 #include "tools/assetgen/Images.h"
@@ -9,8 +10,9 @@
 #include <sys/stat.h>
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--golden") return writeGolden(argv[2]) ? 0 : 1;
     if (argc != 2 && argc != 3) {
-        fprintf(stderr, "usage: assetgen OUTPUT_DIR [PREVIEW_DIR]\n");
+        fprintf(stderr, "usage: assetgen OUTPUT_DIR [PREVIEW_DIR]\n       assetgen --golden FOLDER\n");
         return 2;
     }
     std::string out = argv[1];
