@@ -17,7 +17,9 @@ D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v) {
 }
 
 D3DXMATRIX* D3DXMatrixRotationZ(D3DXMATRIX* out, float angle) {
-    float c = std::cos(angle), s = std::sin(angle);
+    // The library works the sine and cosine out in double precision; only
+    // the stored matrix entries are floats.
+    float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
     const float m[4][4] = {{c, s, 0, 0}, {-s, c, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 4; ++k) out->m[r][k] = m[r][k];

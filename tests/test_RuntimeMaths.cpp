@@ -35,6 +35,18 @@ float floatAtan2(float y, float x) {
     return std::atan2(float(v), float(w));
 }
 
+TEST(RuntimeMaths, RotateZHoldsTheDoubleResultsRounded) {
+    // (0, 1, 0) turned by a holds (-sin a, cos a): the float functions give
+    // other floats for both of these angles.
+    for (float a : {-0x1.7dfe7p+2f, 0x1.57f6cep+0f}) {
+        SCOPED_TRACE(a);
+        OCVector d = OCVector::Transform(OCVector(0, 1, 0), OCMatrix::RotateZ(a));
+        EXPECT_EQ(d.x, -ocSin(a));
+        EXPECT_EQ(d.y, ocCos(a));
+        EXPECT_TRUE(floatSin(a) != ocSin(a) || floatCos(a) != ocCos(a));
+    }
+}
+
 TEST(RuntimeMaths, SinCosAtan2AreTheDoubleResultsRounded) {
     struct Case {
         const char* what;
