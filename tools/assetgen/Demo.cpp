@@ -27,7 +27,7 @@ namespace {
 
 const int kFrames = 3600;
 // The golden game: piloted for this long, then left to fall to its game over.
-const int kGoldenLetGo = 3000;
+const int kGoldenLetGo = 3600;
 const int kGoldenFrames = 8000;
 
 // The direction bits whose firing angle points nearest to (dx, dy), and the miss in radians.
