@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------- time
 
@@ -193,17 +195,67 @@ BOOL CloseHandle(HANDLE object) {
 
 // ---------------------------------------------------------------- directories
 
+namespace {
+
+// The current directory by the path the program took to it. "." and ".."
+// are folded by name, as on the desktop platform: ".." out of a folder
+// reached through a symbolic link leads back where the program came from,
+// not to the parent of the link's target.
+std::string logicalDir;
+
+bool sameDir(const char* a, const char* b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The logical path while it still names the process's directory; after a
+// change made behind our back (chdir) the real path takes its place.
+const std::string& currentDir() {
+    if (logicalDir.empty() || !sameDir(logicalDir.c_str(), ".")) {
+        char path[4096];
+        logicalDir = getcwd(path, sizeof path) ? path : "";
+    }
+    return logicalDir;
+}
+
+std::string foldPath(const std::string& base, const char* path) {
+    std::string full = path[0] == '/' ? std::string(path) : base + "/" + path;
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= full.size()) {
+        size_t end = full.find('/', at);
+        if (end == std::string::npos) end = full.size();
+        std::string part = full.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string folded;
+    for (const std::string& p : parts) folded += "/" + p;
+    return folded.empty() ? "/" : folded;
+}
+
+}  // namespace
+
 BOOL SetCurrentDirectoryA(LPCSTR path) {
-    if (path == nullptr) return FALSE;
-    return chdir(path) == 0 ? TRUE : FALSE;
+    if (path == nullptr || *path == '\0') return FALSE;
+    const std::string& base = currentDir();
+    if (base.empty()) return chdir(path) == 0 ? TRUE : FALSE;  // the directory is gone: no path to fold against
+    std::string target = foldPath(base, path);
+    if (chdir(target.c_str()) != 0) return FALSE;
+    logicalDir = target;
+    return TRUE;
 }
 
 DWORD GetCurrentDirectoryA(DWORD length, LPSTR buffer) {
-    char path[4096];
-    if (getcwd(path, sizeof path) == nullptr) return 0;
-    DWORD need = DWORD(strlen(path));
+    const std::string& path = currentDir();
+    if (path.empty()) return 0;
+    DWORD need = DWORD(path.size());
     if (buffer == nullptr || length <= need) return need + 1;  // size needed, with the terminator
-    memcpy(buffer, path, need + 1);
+    memcpy(buffer, path.c_str(), need + 1);
     return need;
 }
 
