@@ -89,6 +89,49 @@ bool shareConflict(dev_t dev, ino_t ino, DWORD access, DWORD share) {
     return false;
 }
 
+long long diskSpace = -1;  // bytes the fault seam still lets through; negative: no limit
+
+// Writes all `count` bytes, as far as the disk takes them; `done` says how many went out.
+bool writeAll(int fd, const void* data, size_t count, size_t* done) {
+    *done = 0;
+    while (*done < count) {
+        size_t want = count - *done;
+        if (diskSpace >= 0 && (long long)want > diskSpace) want = size_t(diskSpace);
+        if (want == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        ssize_t n = ::write(fd, static_cast<const char*>(data) + *done, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        *done += size_t(n);
+        if (diskSpace >= 0) diskSpace -= n;
+    }
+    return true;
+}
+
+// Follows symbolic links to the file they finally name, which need not exist yet.
+bool linkTarget(const std::string& name, std::string* target) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = path;
+            return true;
+        }
+        char buf[4096];
+        ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+        if (n < 0) return false;
+        std::string link(buf, size_t(n));
+        size_t slash = path.rfind('/');
+        if (!link.empty() && link[0] != '/' && slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+        path = link;
+    }
+    return false;  // a loop of links
+}
+
 bool isFile(HANDLE h) {
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
     auto& files = openFiles();
@@ -158,18 +201,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, OVERLA
     if (!isFile(file)) return FALSE;
     auto* f = static_cast<FileObject*>(file);
     if (!(f->access & GENERIC_WRITE)) return FALSE;
-    DWORD done = 0;
-    while (done < count) {
-        ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (written) *written = done;
-            return FALSE;
-        }
-        done += DWORD(n);
-    }
-    if (written) *written = done;
-    return TRUE;
+    size_t done = 0;
+    bool ok = writeAll(f->fd, buffer, count, &done);
+    if (written) *written = DWORD(done);
+    return ok ? TRUE : FALSE;
 }
 
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
@@ -192,6 +227,48 @@ BOOL CloseHandle(HANDLE object) {
     }
     return FALSE;
 }
+
+BOOL DeleteFileA(LPCSTR name) {
+    if (name == nullptr) return FALSE;
+    struct stat st;
+    if (lstat(name, &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
+    return unlink(name) == 0 ? TRUE : FALSE;
+}
+
+namespace plat {
+
+void setDiskSpace(long long bytes) { diskSpace = bytes; }
+
+bool replaceFile(const char* name, const void* data, size_t size) {
+    if (name == nullptr || *name == '\0') return false;
+    std::string target;
+    if (!linkTarget(name, &target)) return false;
+    struct stat old;
+    bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return false;
+    // A fixed name beside the target keeps the rename on one file system; a
+    // stale one from an interrupted run is cleared, and never followed.
+    std::string tmp = target + ".tmp";
+    unlink(tmp.c_str());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    if (exists) {
+        // The old file's owner and mode, as far as the system lets us: a
+        // file system without them still gets the new contents.
+        if (old.st_uid != geteuid() || old.st_gid != getegid()) (void)!fchown(fd, old.st_uid, old.st_gid);
+        (void)!fchmod(fd, old.st_mode & 07777);
+    }
+    size_t done = 0;
+    bool ok = writeAll(fd, data, size, &done) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (!ok || rename(tmp.c_str(), target.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plat
 
 // ---------------------------------------------------------------- directories
 
@@ -471,17 +548,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     std::ostringstream out;
     for (const std::string& l : lines) out << l << "\r\n";
     std::string text = out.str();
-    // Write beside the file and rename, so a failed write never loses the old settings.
-    std::string tmp = std::string(fileName) + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return FALSE;
-    bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    ok = (close(fd) == 0) && ok;
-    if (!ok || rename(tmp.c_str(), fileName) != 0) {
-        unlink(tmp.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    return plat::replaceFile(fileName, text.data(), text.size()) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------- modules

@@ -114,6 +114,23 @@ TEST_F(ReplayTest, ThroughALinkedFolderBothComeBackToTheProgramsFolder) {
     EXPECT_EQ(here.st_ino, ours.st_ino);
 }
 
+TEST_F(ReplayTest, AReplayTheDiskCannotHoldIsRemoved) {
+    mkdir("rep", 0755);
+    for (long long space : {0LL, 6LL}) {  // nothing fits; the disk fills after a word and a half
+        work.StartGame(false);
+        for (uint32_t i = 0; i < 4; ++i) gOruInput->oimRing[gOruInput->oimRingPos++] = i;
+        plat::setDiskSpace(space);
+        work.EndGame();
+        plat::setDiskSpace(-1);
+        EXPECT_FALSE(fileExists("rep/1217_092408.rep")) << space;
+        EXPECT_TRUE(fileExists("rep")) << space;  // back in the parent folder all the same
+    }
+    work.StartGame(false);
+    gOruInput->oimRing[gOruInput->oimRingPos++] = 9;
+    work.EndGame();
+    EXPECT_EQ(readFile("rep/1217_092408.rep"), words({9}));
+}
+
 TEST_F(ReplayTest, MissingDemoLeavesTheRing) {
     mkdir("rep", 0755);
     gOruInput->oimRing[0] = 42;
