@@ -84,3 +84,9 @@ bool ofFileExist(const char* pattern) {
     OFfileList list;
     return ofFileList(pattern, list) != 0;
 }
+
+bool ofReplaceFile(const char* fileName, const void* buffer, int count) {
+    return count >= 0 && plat::replaceFile(fileName, buffer, size_t(count));
+}
+
+bool ofDeleteFile(const char* fileName) { return DeleteFileA(fileName) != FALSE; }

@@ -32,3 +32,7 @@ private:
 bool ofChangeDir(const char* path);
 int ofFileList(const char* pattern, OFfileList& list);
 bool ofFileExist(const char* pattern);
+// A whole file written in one step: either all of the new contents or the
+// old file untouched (see plat::replaceFile).
+bool ofReplaceFile(const char* fileName, const void* buffer, int count);
+bool ofDeleteFile(const char* fileName);

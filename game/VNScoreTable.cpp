@@ -2,6 +2,8 @@
 
 #include "engine/OFFile.h"
 
+#include <vector>
+
 namespace {
 
 const char* const kScoreFile = "score.dat";
@@ -34,16 +36,14 @@ VNScoreTable::VNScoreTable() {
 }
 
 VNScoreTable::~VNScoreTable() {
-    OFFile* f = new OFFile(kScoreFile, OFFILE_WRITE);
-    if (f->ofIsOpen()) {
-        for (int i = 0; i < count; ++i) {
-            unsigned char rec[8];
-            putWord(rec, entries[i].score);
-            putWord(rec + 4, entries[i].depth);
-            f->ofWrite(rec, 8);
-        }
+    // All 20 records in one replacing write: a full disk or a crash midway
+    // keeps the previous table instead of a cut one.
+    std::vector<unsigned char> file(size_t(count) * 8);
+    for (int i = 0; i < count; ++i) {
+        putWord(&file[size_t(i) * 8], entries[i].score);
+        putWord(&file[size_t(i) * 8 + 4], entries[i].depth);
     }
-    delete f;
+    ofReplaceFile(kScoreFile, file.data(), int(file.size()));
     delete[] entries;
 }
 

@@ -86,15 +86,18 @@ void VNWork::SaveReplay() {
     snprintf(name, sizeof name, "%02d%02d_%02d%02d%02d.rep", local.tm_mon + 1, local.tm_mday, local.tm_hour,
              local.tm_min, local.tm_sec);
     OFFile* f = new OFFile(name, OFFILE_WRITE);
+    bool cut = false;
     if (f->ofIsOpen()) {
         // Words go out little-endian, one per recorded frame.
         uint32_t count = gOruInput->oimRingPos;
         std::vector<unsigned char> bytes(size_t(count) * 4);
         for (uint32_t i = 0; i < count; ++i)
             for (int b = 0; b < 4; ++b) bytes[size_t(i) * 4 + b] = (unsigned char)(gOruInput->oimRing[i] >> (8 * b));
-        f->ofWrite(bytes.data(), int(bytes.size()));
+        cut = f->ofWrite(bytes.data(), int(bytes.size())) != int(bytes.size());
     }
     delete f;
+    // A replay cut short (a full disk) would play a different game: none is better.
+    if (cut) ofDeleteFile(name);
     ofChangeDir("..");
 }
 

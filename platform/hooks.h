@@ -44,6 +44,10 @@ struct Clock {
 void setClock(Clock clock);
 void resetClock();
 
+// Free disk space as the file writes see it: once this many more bytes are
+// written, every write fails as on a full disk. Negative (the start) is no limit.
+void setDiskSpace(long long bytes);
+
 // Message boxes: tests capture them instead of opening a dialog.
 typedef std::function<int(const char* text, const char* caption)> MessageBoxHook;
 void setMessageBoxHook(MessageBoxHook hook);

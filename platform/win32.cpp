@@ -18,6 +18,8 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 // ---------------------------------------------------------------- time
 
@@ -85,6 +87,49 @@ bool shareConflict(dev_t dev, ino_t ino, DWORD access, DWORD share) {
         if (access == 0 && f->share == 0) return true;
     }
     return false;
+}
+
+long long diskSpace = -1;  // bytes the fault seam still lets through; negative: no limit
+
+// Writes all `count` bytes, as far as the disk takes them; `done` says how many went out.
+bool writeAll(int fd, const void* data, size_t count, size_t* done) {
+    *done = 0;
+    while (*done < count) {
+        size_t want = count - *done;
+        if (diskSpace >= 0 && (long long)want > diskSpace) want = size_t(diskSpace);
+        if (want == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        ssize_t n = ::write(fd, static_cast<const char*>(data) + *done, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        *done += size_t(n);
+        if (diskSpace >= 0) diskSpace -= n;
+    }
+    return true;
+}
+
+// Follows symbolic links to the file they finally name, which need not exist yet.
+bool linkTarget(const std::string& name, std::string* target) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *target = path;
+            return true;
+        }
+        char buf[4096];
+        ssize_t n = readlink(path.c_str(), buf, sizeof buf - 1);
+        if (n < 0) return false;
+        std::string link(buf, size_t(n));
+        size_t slash = path.rfind('/');
+        if (!link.empty() && link[0] != '/' && slash != std::string::npos) link = path.substr(0, slash + 1) + link;
+        path = link;
+    }
+    return false;  // a loop of links
 }
 
 bool isFile(HANDLE h) {
@@ -156,18 +201,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, OVERLA
     if (!isFile(file)) return FALSE;
     auto* f = static_cast<FileObject*>(file);
     if (!(f->access & GENERIC_WRITE)) return FALSE;
-    DWORD done = 0;
-    while (done < count) {
-        ssize_t n = ::write(f->fd, static_cast<const char*>(buffer) + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (written) *written = done;
-            return FALSE;
-        }
-        done += DWORD(n);
-    }
-    if (written) *written = done;
-    return TRUE;
+    size_t done = 0;
+    bool ok = writeAll(f->fd, buffer, count, &done);
+    if (written) *written = DWORD(done);
+    return ok ? TRUE : FALSE;
 }
 
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
@@ -191,19 +228,111 @@ BOOL CloseHandle(HANDLE object) {
     return FALSE;
 }
 
+BOOL DeleteFileA(LPCSTR name) {
+    if (name == nullptr) return FALSE;
+    struct stat st;
+    if (lstat(name, &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
+    return unlink(name) == 0 ? TRUE : FALSE;
+}
+
+namespace plat {
+
+void setDiskSpace(long long bytes) { diskSpace = bytes; }
+
+bool replaceFile(const char* name, const void* data, size_t size) {
+    if (name == nullptr || *name == '\0') return false;
+    std::string target;
+    if (!linkTarget(name, &target)) return false;
+    struct stat old;
+    bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return false;
+    // A fixed name beside the target keeps the rename on one file system; a
+    // stale one from an interrupted run is cleared, and never followed.
+    std::string tmp = target + ".tmp";
+    unlink(tmp.c_str());
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    if (exists) {
+        // The old file's owner and mode, as far as the system lets us: a
+        // file system without them still gets the new contents.
+        if (old.st_uid != geteuid() || old.st_gid != getegid()) (void)!fchown(fd, old.st_uid, old.st_gid);
+        (void)!fchmod(fd, old.st_mode & 07777);
+    }
+    size_t done = 0;
+    bool ok = writeAll(fd, data, size, &done) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (!ok || rename(tmp.c_str(), target.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace plat
+
 // ---------------------------------------------------------------- directories
 
+namespace {
+
+// The current directory by the path the program took to it. "." and ".."
+// are folded by name, as on the desktop platform: ".." out of a folder
+// reached through a symbolic link leads back where the program came from,
+// not to the parent of the link's target.
+std::string logicalDir;
+
+bool sameDir(const char* a, const char* b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The logical path while it still names the process's directory; after a
+// change made behind our back (chdir) the real path takes its place.
+const std::string& currentDir() {
+    if (logicalDir.empty() || !sameDir(logicalDir.c_str(), ".")) {
+        char path[4096];
+        logicalDir = getcwd(path, sizeof path) ? path : "";
+    }
+    return logicalDir;
+}
+
+std::string foldPath(const std::string& base, const char* path) {
+    std::string full = path[0] == '/' ? std::string(path) : base + "/" + path;
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= full.size()) {
+        size_t end = full.find('/', at);
+        if (end == std::string::npos) end = full.size();
+        std::string part = full.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string folded;
+    for (const std::string& p : parts) folded += "/" + p;
+    return folded.empty() ? "/" : folded;
+}
+
+}  // namespace
+
 BOOL SetCurrentDirectoryA(LPCSTR path) {
-    if (path == nullptr) return FALSE;
-    return chdir(path) == 0 ? TRUE : FALSE;
+    if (path == nullptr || *path == '\0') return FALSE;
+    const std::string& base = currentDir();
+    if (base.empty()) return chdir(path) == 0 ? TRUE : FALSE;  // the directory is gone: no path to fold against
+    std::string target = foldPath(base, path);
+    if (chdir(target.c_str()) != 0) return FALSE;
+    logicalDir = target;
+    return TRUE;
 }
 
 DWORD GetCurrentDirectoryA(DWORD length, LPSTR buffer) {
-    char path[4096];
-    if (getcwd(path, sizeof path) == nullptr) return 0;
-    DWORD need = DWORD(strlen(path));
+    const std::string& path = currentDir();
+    if (path.empty()) return 0;
+    DWORD need = DWORD(path.size());
     if (buffer == nullptr || length <= need) return need + 1;  // size needed, with the terminator
-    memcpy(buffer, path, need + 1);
+    memcpy(buffer, path.c_str(), need + 1);
     return need;
 }
 
@@ -419,17 +548,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     std::ostringstream out;
     for (const std::string& l : lines) out << l << "\r\n";
     std::string text = out.str();
-    // Write beside the file and rename, so a failed write never loses the old settings.
-    std::string tmp = std::string(fileName) + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return FALSE;
-    bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    ok = (close(fd) == 0) && ok;
-    if (!ok || rename(tmp.c_str(), fileName) != 0) {
-        unlink(tmp.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    return plat::replaceFile(fileName, text.data(), text.size()) ? TRUE : FALSE;
 }
 
 // ---------------------------------------------------------------- modules

@@ -82,6 +82,16 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD count, LPDWORD read, OVERLAPPED*
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, OVERLAPPED* overlapped);
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 BOOL CloseHandle(HANDLE object);
+BOOL DeleteFileA(LPCSTR name);
+
+namespace plat {
+// Replaces a whole file in one step: the bytes go to a temporary file beside
+// it, renamed over the old file only once all of them are written, so a
+// failed write (a full disk) leaves the old file as it was. A symbolic link
+// stays a link, its target taking the new contents; an existing file keeps
+// its mode (and its owner, where the system allows). False on any failure.
+bool replaceFile(const char* name, const void* data, size_t size);
+}  // namespace plat
 
 // ---- directories and file search ----
 BOOL SetCurrentDirectoryA(LPCSTR path);

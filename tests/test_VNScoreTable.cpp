@@ -1,5 +1,6 @@
 #include "game/VNScoreTable.h"
 
+#include "platform/hooks.h"
 #include "support/TestUtil.h"
 
 #include <sys/stat.h>
@@ -76,6 +77,44 @@ TEST(VNScoreTable, FilesOfEverySize) {
         ASSERT_EQ(out.size(), 160u) << c.bytes;
         EXPECT_EQ(out.substr(0, 8), record(5000000, 1));
     }
+}
+
+TEST(VNScoreTable, AFailedWriteKeepsTheOldTableAndALinkStaysALink) {
+    TempDir dir;
+    std::string old;
+    for (int i = 0; i < 20; ++i) old += record(90000 - i, 50 + i);
+    ASSERT_EQ(mkdir("saves", 0755), 0);
+    writeFile("saves/score.dat", old);
+    chmod("saves/score.dat", 0640);
+    ASSERT_EQ(symlink("saves/score.dat", "score.dat"), 0);
+    for (long long space : {0LL, 80LL}) {  // a full disk, and one that fills halfway through the table
+        {
+            VNScoreTable t;
+            t.Insert(95000, 1);
+            plat::setDiskSpace(space);
+        }
+        plat::setDiskSpace(-1);
+        EXPECT_EQ(readFile("saves/score.dat"), old) << space;
+    }
+    mkdir("saves/score.dat.tmp", 0755);  // a folder where the temporary file goes
+    {
+        VNScoreTable t;
+        t.Insert(95000, 1);
+    }
+    EXPECT_EQ(readFile("saves/score.dat"), old);
+    rmdir("saves/score.dat.tmp");
+    {
+        VNScoreTable t;
+        t.Insert(95000, 1);
+    }
+    struct stat st;
+    ASSERT_EQ(lstat("score.dat", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    std::string written = readFile("saves/score.dat");
+    ASSERT_EQ(written.size(), 160u);
+    EXPECT_EQ(written.substr(0, 16), record(95000, 1) + record(90000, 50));
+    ASSERT_EQ(stat("saves/score.dat", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST(VNScoreTable, AFileThatCannotBeOpenedGivesTheDefaultTable) {
