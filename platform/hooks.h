@@ -59,9 +59,18 @@ void setVirtualPad(int pad, const std::vector<int>& axes, const std::vector<bool
 // Unplugs every virtual controller.
 void detachVirtualPads();
 
-// The loudest sample of the mixed sound output since the previous call;
-// the first call starts listening.
+// The sound output's format: 16-bit signed samples at this rate and channel
+// count. The game's effects are stored in it, so loading them converts nothing.
+const int kMixRate = 44100;
+const int kMixChannels = 2;
+
+// The loudest sample of the mixed sound output since the previous call.
 int takeSoundPeak();
+// Sample frames (one sample per channel) mixed since the output opened.
+uint64_t soundFramesMixed();
+// While held, the output mixes nothing further (holds nest); a capture of
+// the output holds it while a frame runs and lets it catch up in between.
+void holdSound(bool held);
 // Whether the music player's output is playing (also while it fades).
 bool musicPlaying();
 
