@@ -2,9 +2,8 @@
 // through the real mixer into files (SDL's disk audio driver) and prints the
 // peak, the share of samples at full scale and the RMS of the whole mix, of
 // the music alone (effects not loaded) and of the effects alone (no music).
-// The game runs in lockstep with the output: the mixer is held while a frame
-// runs and then let on to the sample at which the next frame starts, so the
-// capture sounds as in play, only faster than real time.
+// The game runs in step with the output (within a mixer buffer or two), so
+// the capture sounds as in play, only faster than real time.
 //
 // usage: bench_audio RUN_DIR [OUT_DIR]; OUT_DIR keeps the captures as WAVs.
 #include "app/VNMain.h"
@@ -13,6 +12,9 @@
 #include "platform/hooks.h"
 #include "platform/vcl.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +26,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sched.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -45,24 +47,36 @@ struct Capture {
     std::vector<Section> sections;
 };
 
-// Runs the game from its start until a minute into the demo, capturing.
-Capture capture(const fs::path& folder, const fs::path& raw) {
+// Runs the game from its start until a minute into the demo, capturing. The
+// output goes into a pipe of one page: the mixer can get at most a buffer or
+// two ahead of what has been read, and a frame runs only once the output
+// has been read up to the sample at which the frame starts.
+Capture capture(const fs::path& folder, const fs::path& fifo) {
     fs::current_path(folder);
-    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    mkfifo(fifo.c_str(), 0600);
+    setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
+    int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // before the mixer opens it to write
+    fcntl(fd, F_SETPIPE_SZ, 4096);
     Capture c;
-    uint64_t base, end;
+    std::string bytes;
+    auto readUpTo = [&](size_t want) {
+        char buffer[4096];
+        while (bytes.size() < want) {
+            ssize_t n = read(fd, buffer, std::min(sizeof buffer, want - bytes.size()));
+            if (n > 0)
+                bytes.append(buffer, size_t(n));
+            else
+                poll(nullptr, 0, 0);
+        }
+    };
+    const size_t frameBytes = size_t(kFrameSamples) * plat::kMixChannels * 2;
     {
         TForm form(nullptr, "Mirokane", 640, 480);
         VNMain game(false, form.Handle(), HInstance(), true, 640, 480, 60, true);
-        plat::holdSound(true);
-        base = plat::soundFramesMixed();  // the output ran free until now
         const char* names[] = {"opening", "title", "demo"};
         int scene = -1, demoFrames = 0;
         for (uint64_t f = 0;; ++f) {
-            uint64_t at = base + f * kFrameSamples;
-            plat::holdSound(false);
-            while (plat::soundFramesMixed() < at) sched_yield();
-            plat::holdSound(true);
+            readUpTo(f * frameBytes);
             if (OruEngine::oemSceneId != scene && (OruEngine::oemFlags & OE_SCENE_ALIVE)) {
                 scene = OruEngine::oemSceneId;
                 if (!c.sections.empty()) c.sections.back().to = f * kFrameSamples;
@@ -74,35 +88,40 @@ Capture capture(const fs::path& folder, const fs::path& raw) {
             }
             game.Frame(false);
         }
-        end = base + c.sections.back().to;
-        plat::holdSound(false);
-        while (plat::soundFramesMixed() < end) sched_yield();
+        // Closing the mixer waits for the audio thread, which may wait for us.
+        int flags = fcntl(fd, F_GETFL);
+        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        std::thread drain([fd] {
+            char sink[4096];
+            for (;;) {
+                ssize_t n = read(fd, sink, sizeof sink);
+                if (n == 0) break;
+                if (n < 0) poll(nullptr, 0, 1);
+            }
+        });
+        drain.detach();
     }
-    std::ifstream in(raw, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t from = size_t(base) * plat::kMixChannels, to = size_t(end) * plat::kMixChannels;
-    to = std::min(to, bytes.size() / 2);
-    if (from < to) {
-        c.samples.resize(to - from);
-        memcpy(c.samples.data(), bytes.data() + from * 2, (to - from) * 2);
-    }
-    fs::remove(raw);
+    close(fd);
+    fs::remove(fifo);
+    size_t total = size_t(c.sections.back().to) * plat::kMixChannels;
+    c.samples.resize(std::min(total, bytes.size() / 2));
+    memcpy(c.samples.data(), bytes.data(), c.samples.size() * 2);
     return c;
 }
 
 struct Figures {
-    double peak = 0, clipped = 0, rms = 0, activeRms = 0, active = 0;
+    double peak = 0, clipped = 0, limited = 0, rms = 0, activeRms = 0, active = 0;
 };
 
-// Over sample frames [from, to): peak and RMS of full scale, the share of
-// samples at full scale, and the RMS over the 1/20 s windows that sound
+// Over sample frames [from, to): peak and RMS of full scale, the shares of
+// samples at full scale and in the limiter's range, and the RMS over the 1/20 s windows that sound
 // (above -48 dBFS), with the share of time they take.
 Figures measure(const std::vector<int16_t>& s, uint64_t from, uint64_t to) {
     Figures f;
     size_t a = size_t(from) * plat::kMixChannels, b = std::min(s.size(), size_t(to) * plat::kMixChannels);
     if (a >= b) return f;
     double sum = 0, activeSum = 0;
-    size_t clipped = 0, windows = 0, activeWindows = 0, activeCount = 0;
+    size_t clipped = 0, limited = 0, windows = 0, activeWindows = 0, activeCount = 0;
     int peak = 0;
     const size_t window = size_t(plat::kMixRate / 20) * plat::kMixChannels;
     for (size_t w = a; w < b; w += window) {
@@ -112,6 +131,7 @@ Figures measure(const std::vector<int16_t>& s, uint64_t from, uint64_t to) {
             int v = s[i];
             peak = std::max(peak, std::abs(v));
             if (v >= 32767 || v <= -32768) ++clipped;
+            if (std::abs(v) > plat::kLimitThreshold * 32768) ++limited;
             ws += double(v) * v;
         }
         sum += ws;
@@ -124,6 +144,7 @@ Figures measure(const std::vector<int16_t>& s, uint64_t from, uint64_t to) {
     }
     f.peak = peak / 32768.0;
     f.clipped = double(clipped) / double(b - a);
+    f.limited = double(limited) / double(b - a);
     f.rms = std::sqrt(sum / double(b - a)) / 32768.0;
     f.activeRms = activeCount ? std::sqrt(activeSum / double(activeCount)) / 32768.0 : 0;
     f.active = double(activeWindows) / double(windows);
@@ -173,7 +194,7 @@ int main(int argc, char** argv) {
     }
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);  // the lockstep paces the output
+    setenv("SDL_DISKAUDIODELAY", "0", 1);  // reading the pipe paces the output
     fs::path run = fs::absolute(argv[1]);
     char tmpl[] = "/tmp/mirokane-audio-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
@@ -185,10 +206,11 @@ int main(int argc, char** argv) {
         const char* name;
         const char* skip;  // files left out of the run folder
     } runs[] = {{"whole mix", ""}, {"music alone", "SE_"}, {"effects alone", "c70_"}};
-    printf("%-14s %-8s %7s %9s %7s %7s %12s\n", "capture", "part", "peak", "clipped", "RMS", "dBFS", "sounding RMS");
+    printf("%-14s %-10s %5s %9s %9s %7s %6s %s\n", "capture", "part", "peak", "clipped", "limited", "RMS", "dBFS",
+           "sounding RMS (time)");
     for (const auto& r : runs) {
         fs::path folder = copyWithout(run, work / r.name, r.skip);
-        Capture c = capture(folder, work / "out.raw");
+        Capture c = capture(folder, work / "out.pcm");
         if (!out.empty()) {
             std::string file = r.name;
             std::replace(file.begin(), file.end(), ' ', '-');
@@ -198,8 +220,9 @@ int main(int argc, char** argv) {
         if (parts.size() == 3) parts.push_back({"title+demo", parts[1].from, parts[2].to});
         for (const Section& s : parts) {
             Figures f = measure(c.samples, s.from, s.to);
-            printf("%-14s %-10s %5.3f %8.4f%% %7.4f %7.1f %6.4f (%3.0f%%)\n", r.name, s.name, f.peak, 100 * f.clipped,
-                   f.rms, f.rms > 0 ? 20 * std::log10(f.rms) : -999.0, f.activeRms, 100 * f.active);
+            printf("%-14s %-10s %5.3f %8.4f%% %8.4f%% %7.4f %6.1f %6.4f (%3.0f%%)\n", r.name, s.name, f.peak,
+                   100 * f.clipped, 100 * f.limited, f.rms, f.rms > 0 ? 20 * std::log10(f.rms) : -99.0, f.activeRms,
+                   100 * f.active);
         }
     }
     fs::current_path(run);

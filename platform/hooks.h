@@ -64,13 +64,15 @@ void detachVirtualPads();
 const int kMixRate = 44100;
 const int kMixChannels = 2;
 
+// The effects join the music through a soft limiter: a sum up to the
+// threshold (of full scale) passes unchanged, above it the excess bends
+// smoothly toward the ceiling, which it never passes.
+const float kLimitThreshold = 0.8f;
+const float kLimitCeiling = 0.98f;
+int16_t limitSample(float sum);
+
 // The loudest sample of the mixed sound output since the previous call.
 int takeSoundPeak();
-// Sample frames (one sample per channel) mixed since the output opened.
-uint64_t soundFramesMixed();
-// While held, the output mixes nothing further (holds nest); a capture of
-// the output holds it while a frame runs and lets it catch up in between.
-void holdSound(bool held);
 // Whether the music player's output is playing (also while it fades).
 bool musicPlaying();
 

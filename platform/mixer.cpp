@@ -1,4 +1,8 @@
 // The SDL_mixer output shared by the sound effects and the music player.
+// SDL_mixer adds each channel to the music with a hard clamp; the effects
+// instead meet on a bus of their own (see sendToEffectsBus), which joins the
+// music after each mix through a soft limiter, so a pile-up of effects bends
+// smoothly instead of clipping.
 #include "platform/mixer_internal.h"
 
 #include "platform/hooks.h"
@@ -8,31 +12,37 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
 int users = 0;
 std::atomic<int> peak{0};
-std::atomic<uint64_t> framesMixed{0};
-SDL_AudioDeviceID device = 0;
-int holds = 0;
+
+// Touched only on the audio thread, inside the mixer's callback: the sum of
+// the effect channels of this mix, and how far each channel has come in it.
+std::vector<float> bus;
+std::vector<int> busAt;
+bool busUsed = false;
 
 void afterMix(void*, Uint8* stream, int len) {
-    auto* s = reinterpret_cast<const Sint16*>(stream);
+    auto* s = reinterpret_cast<Sint16*>(stream);
+    const int count = len / 2;
+    if (busUsed) {
+        for (int i = 0; i < count && i < int(bus.size()); ++i) {
+            s[i] = plat::limitSample(float(s[i]) + bus[size_t(i)]);
+            bus[size_t(i)] = 0;
+        }
+        std::fill(busAt.begin(), busAt.end(), 0);
+        busUsed = false;
+    }
     int loudest = 0;
-    for (int i = 0; i < len / 2; ++i) loudest = std::max(loudest, std::abs(int(s[i])));
+    for (int i = 0; i < count; ++i) loudest = std::max(loudest, std::abs(int(s[i])));
     int seen = peak.load();
     while (loudest > seen && !peak.compare_exchange_weak(seen, loudest)) {
     }
-    framesMixed += uint64_t(len / 2 / plat::kMixChannels);
-}
-
-// SDL_mixer does not say which device it opened; it is the one that runs.
-SDL_AudioDeviceID openedDevice() {
-    for (SDL_AudioDeviceID id = 1; id < 64; ++id)
-        if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) return id;
-    return 0;
 }
 
 }  // namespace
@@ -45,22 +55,24 @@ bool openMixer() {
         return true;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    // 16-bit stereo: the effects' gain works on 16-bit samples.
-    if (Mix_OpenAudio(plat::kMixRate, AUDIO_S16SYS, plat::kMixChannels, 1024) != 0) {
+    bus.assign(4096 * size_t(kMixChannels), 0);
+    busAt.assign(64, 0);
+    busUsed = false;
+    // Always this format (SDL converts for a device that differs), so that
+    // the effects, stored in it, load unconverted; 16-bit, as the effects'
+    // gain works on 16-bit samples.
+    if (Mix_OpenAudioDevice(kMixRate, AUDIO_S16SYS, kMixChannels, 1024, nullptr, 0) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     Mix_Init(MIX_INIT_OGG);
-    framesMixed = 0;
     Mix_SetPostMix(afterMix, nullptr);
-    device = openedDevice();
     users = 1;
     return true;
 }
 
 void closeMixer() {
     if (users == 0 || --users > 0) return;
-    while (holds > 0) holdSound(false);
     Mix_HaltChannel(-1);
     Mix_HaltMusic();
     Mix_CloseAudio();
@@ -68,20 +80,29 @@ void closeMixer() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+int16_t limitSample(float v) {
+    const float threshold = kLimitThreshold * 32768, ceiling = kLimitCeiling * 32768;
+    float a = std::fabs(v);
+    if (a <= threshold) return int16_t(std::clamp(std::lround(v), -32768L, 32767L));
+    a = threshold + (ceiling - threshold) * std::tanh((a - threshold) / (ceiling - threshold));
+    return int16_t(std::lround(std::copysign(a, v)));
+}
+
+void sendToEffectsBus(int channel, int16_t* samples, int count, float gain) {
+    if (channel < 0) return;
+    if (size_t(channel) >= busAt.size()) busAt.resize(size_t(channel) + 1, 0);
+    int& at = busAt[size_t(channel)];
+    if (bus.size() < size_t(at + count)) bus.resize(size_t(at + count), 0);
+    for (int i = 0; i < count; ++i) {
+        bus[size_t(at + i)] += samples[i] * gain;
+        samples[i] = 0;
+    }
+    at += count;
+    busUsed = true;
+}
+
 int takeSoundPeak() { return peak.exchange(0); }
 
-uint64_t soundFramesMixed() { return framesMixed.load(); }
-
-void holdSound(bool held) {
-    if (users == 0 || device == 0) return;
-    if (held) {
-        SDL_LockAudioDevice(device);
-        ++holds;
-    } else if (holds > 0) {
-        --holds;
-        SDL_UnlockAudioDevice(device);
-    }
-}
 
 bool musicPlaying() { return users > 0 && Mix_PlayingMusic() != 0; }
 
