@@ -176,15 +176,15 @@ Wave item() {
     return w;
 }
 
+// One per letter of GAME OVER, every fifth of a second, over either game-over
+// tune: a low stamp on A, a note both tunes share, that has died away
+// before the next letter.
 Wave gover() {
-    Wave w = silence(2.2);
-    const int notes[] = {-2, -4, -6, -7, -9};  // G4 F4 Eb4 D4 C4
-    const double at[] = {0, 0.3, 0.6, 0.9, 1.2};
-    for (int i = 0; i < 5; ++i) {
-        double len = i == 4 ? 1.0 : 0.3;
-        tone(w, at[i], len, fixed(note(notes[i])), held(0.45, len), triangle);
-        tone(w, at[i], len, fixed(note(notes[i] - 12)), held(0.2, len), square);
-    }
+    Wave w = silence(0.45);
+    tone(w, 0, 0.45, fixed(note(-24)), decay(0.5, 0.09), triangle);  // A2
+    tone(w, 0, 0.45, fixed(note(-12)), decay(0.35, 0.06), triangle);  // A3
+    tone(w, 0, 0.45, fixed(note(-5)), decay(0.12, 0.04), square);     // E4
+    noise(w, 0, 0.05, 0.4, decay(0.4, 0.012), 41);
     return w;
 }
 
