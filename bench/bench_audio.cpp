@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +57,10 @@ Capture capture(const fs::path& folder, const fs::path& fifo) {
     mkfifo(fifo.c_str(), 0600);
     setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
     int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // before the mixer opens it to write
+    if (fd < 0) {
+        perror(fifo.c_str());
+        exit(1);
+    }
     fcntl(fd, F_SETPIPE_SZ, 4096);
     Capture c;
     std::string bytes;
@@ -70,6 +75,7 @@ Capture capture(const fs::path& folder, const fs::path& fifo) {
         }
     };
     const size_t frameBytes = size_t(kFrameSamples) * plat::kMixChannels * 2;
+    std::thread drain;
     {
         TForm form(nullptr, "Mirokane", 640, 480);
         VNMain game(false, form.Handle(), HInstance(), true, 640, 480, 60, true);
@@ -88,19 +94,18 @@ Capture capture(const fs::path& folder, const fs::path& fifo) {
             }
             game.Frame(false);
         }
-        // Closing the mixer waits for the audio thread, which may wait for us.
-        int flags = fcntl(fd, F_GETFL);
-        fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-        std::thread drain([fd] {
+        // Closing the mixer waits for the audio thread, which may wait for
+        // the pipe: drain it until the mixer closes its end.
+        drain = std::thread([fd] {
             char sink[4096];
             for (;;) {
                 ssize_t n = read(fd, sink, sizeof sink);
-                if (n == 0) break;
+                if (n == 0 || (n < 0 && errno != EAGAIN)) break;
                 if (n < 0) poll(nullptr, 0, 1);
             }
         });
-        drain.detach();
     }
+    drain.join();
     close(fd);
     fs::remove(fifo);
     size_t total = size_t(c.sections.back().to) * plat::kMixChannels;
