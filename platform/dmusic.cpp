@@ -143,12 +143,10 @@ protected:
     }
 
 private:
-    // The level above full that the mixer lacks is applied per channel,
-    // after the channel's own level, clamped to the sample range.
-    static void applyGain(int, void* stream, int len, void* self) {
-        float g = static_cast<Performance*>(self)->gain_.load();
-        auto* s = static_cast<Sint16*>(stream);
-        for (int i = 0; i < len / 2; ++i) s[i] = Sint16(std::clamp(std::lround(s[i] * g), -32768L, 32767L));
+    // The level above full that the mixer lacks is applied per channel, on
+    // the way to the effects' bus.
+    static void toBus(int channel, void* stream, int len, void* self) {
+        plat::sendToEffectsBus(channel, static_cast<int16_t*>(stream), len / 2, static_cast<Performance*>(self)->gain_.load());
     }
 
     void updateGain() { gain_ = float(std::pow(10.0, (master_ + path_) / 2000.0)); }
@@ -249,7 +247,7 @@ public:
         int loops = repeats_ == DMUS_SEG_REPEAT_INFINITE ? -1 : int(std::min<DWORD>(repeats_, 0x7FFFFFFF));
         // Playing on the segment's own channel halts what played there first.
         if (Mix_PlayChannel(channel_, chunk_, loops) < 0) return E_FAIL;
-        if (perf_->gain_.load() != 1.0f) Mix_RegisterEffect(channel_, &Performance::applyGain, nullptr, perf_);
+        Mix_RegisterEffect(channel_, &Performance::toBus, nullptr, perf_);
         return S_OK;
     }
 

@@ -63,8 +63,19 @@ void setVirtualPad(int pad, const std::vector<int>& axes, const std::vector<bool
 // Unplugs every virtual controller.
 void detachVirtualPads();
 
-// The loudest sample of the mixed sound output since the previous call;
-// the first call starts listening.
+// The sound output's format: 16-bit signed samples at this rate and channel
+// count. The game's effects are stored in it, so loading them converts nothing.
+const int kMixRate = 44100;
+const int kMixChannels = 2;
+
+// The effects join the music through a soft limiter: a sum up to the
+// threshold (of full scale) passes unchanged, above it the excess bends
+// smoothly toward the ceiling, which it never passes.
+const float kLimitThreshold = 0.8f;
+const float kLimitCeiling = 0.98f;
+int16_t limitSample(float sum);
+
+// The loudest sample of the mixed sound output since the previous call.
 int takeSoundPeak();
 // Whether the music player's output is playing (also while it fades).
 bool musicPlaying();

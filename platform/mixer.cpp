@@ -1,4 +1,8 @@
 // The SDL_mixer output shared by the sound effects and the music player.
+// SDL_mixer adds each channel to the music with a hard clamp; the effects
+// instead meet on a bus of their own (see sendToEffectsBus), which joins the
+// music after each mix through a soft limiter, so a pile-up of effects bends
+// smoothly instead of clipping.
 #include "platform/mixer_internal.h"
 
 #include "platform/hooks.h"
@@ -8,18 +12,34 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
 int users = 0;
 std::atomic<int> peak{0};
-bool listening = false;
 
-void listen(void*, Uint8* stream, int len) {
-    auto* s = reinterpret_cast<const Sint16*>(stream);
+// Touched only on the audio thread, inside the mixer's callback: the sum of
+// the effect channels of this mix, and how far each channel has come in it.
+std::vector<float> bus;
+std::vector<int> busAt;
+bool busUsed = false;
+
+void afterMix(void*, Uint8* stream, int len) {
+    auto* s = reinterpret_cast<Sint16*>(stream);
+    const int count = len / 2;
+    if (busUsed) {
+        for (int i = 0; i < count && i < int(bus.size()); ++i) {
+            s[i] = plat::limitSample(float(s[i]) + bus[size_t(i)]);
+            bus[size_t(i)] = 0;
+        }
+        std::fill(busAt.begin(), busAt.end(), 0);
+        busUsed = false;
+    }
     int loudest = 0;
-    for (int i = 0; i < len / 2; ++i) loudest = std::max(loudest, std::abs(int(s[i])));
+    for (int i = 0; i < count; ++i) loudest = std::max(loudest, std::abs(int(s[i])));
     int seen = peak.load();
     while (loudest > seen && !peak.compare_exchange_weak(seen, loudest)) {
     }
@@ -35,13 +55,18 @@ bool openMixer() {
         return true;
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    // 16-bit stereo: the effects' gain works on 16-bit samples.
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    bus.assign(4096 * size_t(kMixChannels), 0);
+    busAt.assign(64, 0);
+    busUsed = false;
+    // Always this format (SDL converts for a device that differs), so that
+    // the effects, stored in it, load unconverted; 16-bit, as the effects'
+    // gain works on 16-bit samples.
+    if (Mix_OpenAudioDevice(kMixRate, AUDIO_S16SYS, kMixChannels, 1024, nullptr, 0) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     Mix_Init(MIX_INIT_OGG);
-    if (listening) Mix_SetPostMix(listen, nullptr);
+    Mix_SetPostMix(afterMix, nullptr);
     users = 1;
     return true;
 }
@@ -55,13 +80,29 @@ void closeMixer() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-int takeSoundPeak() {
-    if (!listening) {
-        listening = true;
-        if (users > 0) Mix_SetPostMix(listen, nullptr);
-    }
-    return peak.exchange(0);
+int16_t limitSample(float v) {
+    const float threshold = kLimitThreshold * 32768, ceiling = kLimitCeiling * 32768;
+    float a = std::fabs(v);
+    if (a <= threshold) return int16_t(std::clamp(std::lround(v), -32768L, 32767L));
+    a = threshold + (ceiling - threshold) * std::tanh((a - threshold) / (ceiling - threshold));
+    return int16_t(std::lround(std::copysign(a, v)));
 }
+
+void sendToEffectsBus(int channel, int16_t* samples, int count, float gain) {
+    if (channel < 0) return;
+    if (size_t(channel) >= busAt.size()) busAt.resize(size_t(channel) + 1, 0);
+    int& at = busAt[size_t(channel)];
+    if (bus.size() < size_t(at + count)) bus.resize(size_t(at + count), 0);
+    for (int i = 0; i < count; ++i) {
+        bus[size_t(at + i)] += samples[i] * gain;
+        samples[i] = 0;
+    }
+    at += count;
+    busUsed = true;
+}
+
+int takeSoundPeak() { return peak.exchange(0); }
+
 
 bool musicPlaying() { return users > 0 && Mix_PlayingMusic() != 0; }
 

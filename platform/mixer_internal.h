@@ -2,9 +2,15 @@
 // output that the sound effects and the music player share.
 #pragma once
 
+#include <cstdint>
+
 namespace plat {
 // Opens the audio device on first use; false when there is none. Every
 // successful open is matched by a closeMixer.
 bool openMixer();
 void closeMixer();
+// For a channel effect, inside the mixer's callback: adds the channel's
+// samples, times `gain`, to the effects' bus and silences them in the
+// mixer's own sum. The bus joins the output through limitSample.
+void sendToEffectsBus(int channel, int16_t* samples, int count, float gain);
 }  // namespace plat

@@ -266,24 +266,34 @@ TEST_F(OruWaveFakeTest, DisposeStopsWaitsAndReleasesInOrderAndGivesUpOnAStopThat
 
 // ---- the real performance over the mixer, with SDL's dummy audio driver
 
-void writeDc(const std::string& name, int16_t level, double seconds) {
+// A WAV file holding a steady level, reached through a short ramp (so that
+// a resampler has no edge to ring on). 8-bit files hold unsigned samples.
+void writeDc(const std::string& name, int16_t level, double seconds, uint32_t rate = 44100, uint32_t channels = 2,
+             uint32_t bits = 16) {
     std::string b = "RIFF";
     auto put = [&b](uint32_t v, int n) {
         for (int i = 0; i < n; ++i) b += char((v >> (8 * i)) & 0xFF);
     };
-    uint32_t frames = uint32_t(seconds * 44100), data = frames * 4;
+    uint32_t frames = uint32_t(seconds * rate), frame = channels * bits / 8, data = frames * frame;
     put(36 + data, 4);
     b += "WAVEfmt ";
     put(16, 4);
     put(1, 2);
-    put(2, 2);
-    put(44100, 4);
-    put(44100 * 4, 4);
-    put(4, 2);
-    put(16, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(rate * frame, 4);
+    put(frame, 2);
+    put(bits, 2);
     b += "data";
     put(data, 4);
-    for (uint32_t i = 0; i < frames * 2; ++i) put(uint16_t(level), 2);
+    for (uint32_t i = 0; i < frames; ++i) {
+        double v = level * std::min(1.0, i / (0.05 * rate));
+        for (uint32_t c = 0; c < channels; ++c)
+            if (bits == 8)
+                put(uint32_t(128 + std::lround(v / 256)), 1);
+            else
+                put(uint16_t(int16_t(std::lround(v))), 2);
+    }
     writeFile(name, b);
 }
 
@@ -331,6 +341,49 @@ TEST_F(OruWaveMixerTest, ReplayRestartsOneSoundDifferentEffectsMixAndTheMasterGa
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     plat::takeSoundPeak();
     EXPECT_EQ(listen(), 0);
+}
+
+// A user's file in another format: the mixer converts it while loading.
+TEST_F(OruWaveMixerTest, AWavInAnotherFormatLoadsAndPlaysAtItsLevel) {
+    writeDc("user.wav", 40 * 256, 3, 22050, 1, 8);
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    ASSERT_TRUE(OruWave::owLoadSegment(0, "user.wav", false));
+    OruWave::owPlay(0);
+    EXPECT_NEAR(listen(), 40 * 256 * std::pow(10.0, 300 / 2000.0), 40);
+}
+
+// Effects that together pass the limiter's threshold are bent below its
+// ceiling instead of clipping; below it (the test above) sums are exact.
+TEST_F(OruWaveMixerTest, LoudEffectsTogetherStayBelowFullScale) {
+    writeDc("loud.wav", 20000, 3);
+    writeDc("louder.wav", 16000, 3);
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    ASSERT_TRUE(OruWave::owLoadSegment(0, "loud.wav", false));
+    ASSERT_TRUE(OruWave::owLoadSegment(1, "louder.wav", false));
+    OruWave::owPlay(0);
+    OruWave::owPlay(1);
+    int peak = listen();
+    EXPECT_GT(peak, plat::kLimitThreshold * 32768);
+    EXPECT_LE(peak, plat::kLimitCeiling * 32768 + 1);
+}
+
+TEST(SoundLimiter, PassesSumsUpToTheThresholdAndBendsLouderOnesBelowTheCeiling) {
+    const float threshold = plat::kLimitThreshold * 32768, ceiling = plat::kLimitCeiling * 32768;
+    for (float v : {0.0f, 1.0f, -1.0f, 1000.4f, -1000.6f, 12345.0f, threshold - 0.5f, threshold, -threshold})
+        EXPECT_EQ(plat::limitSample(v), std::lround(v)) << v;
+    int last = plat::limitSample(threshold);
+    for (float v = threshold + 1; v < 8 * 32768; v += 37) {
+        int y = plat::limitSample(v);
+        EXPECT_GE(y, last) << v;  // keeps the order of the sums
+        EXPECT_LE(y, ceiling + 0.5f) << v;
+        EXPECT_EQ(plat::limitSample(-v), -y) << v;
+        last = y;
+    }
+    // Gentle: no corner at the threshold, the slope falls from 1.
+    int above = plat::limitSample(threshold + 200) - plat::limitSample(threshold);
+    EXPECT_LE(above, 200);
+    EXPECT_GE(above, 180);
+    EXPECT_GT(last, ceiling - 2);
 }
 
 TEST(OruWaveNoDevice, WithoutASoundDeviceNoEffectIsLoadedAndTheGameRuns) {

@@ -7,7 +7,12 @@
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"
 
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -18,6 +23,43 @@ uint32_t le32(const std::string& s, size_t at) {
     return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
            uint32_t(uint8_t(s[at + 3])) << 24;
 }
+uint32_t le16(const std::string& s, size_t at) { return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8; }
+
+// A tune decoded: mono samples of full scale 1.0 and its rate.
+struct Tune {
+    std::vector<float> samples;
+    int rate = 0;
+};
+
+Tune decode(const std::string& path) {
+    Tune t;
+    OggVorbis_File f;
+    if (ov_fopen(path.c_str(), &f) != 0) return t;
+    vorbis_info* info = ov_info(&f, -1);
+    t.rate = int(info->rate);
+    int channels = info->channels, section = 0;
+    for (;;) {
+        float** pcm = nullptr;
+        long n = ov_read_float(&f, &pcm, 4096, &section);
+        if (n <= 0) break;
+        for (long i = 0; i < n; ++i) t.samples.push_back(channels > 1 ? (pcm[0][i] + pcm[1][i]) / 2 : pcm[0][i]);
+    }
+    ov_clear(&f);
+    return t;
+}
+
+double rms(const std::vector<float>& s, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += double(s[i]) * s[i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
+
+// The largest step between neighbouring samples in [from, to).
+float largestStep(const std::vector<float>& s, size_t from, size_t to) {
+    float m = 0;
+    for (size_t i = from + 1; i < to; ++i) m = std::max(m, std::fabs(s[i] - s[i - 1]));
+    return m;
+}
 
 TEST(Sounds, FifteenDistinctShortEffectsThatTheGameLoads) {
     TempDir dir;
@@ -27,6 +69,11 @@ TEST(Sounds, FifteenDistinctShortEffectsThatTheGameLoads) {
         std::string wav = readFile(std::string("snd/SE_") + e + ".wav");
         ASSERT_GT(wav.size(), 44u) << e;
         EXPECT_EQ(wav.substr(0, 4) + wav.substr(8, 8), "RIFFWAVEfmt ") << e;
+        // Stored as the mixer plays: 16-bit PCM at its rate and channel count.
+        EXPECT_EQ(le16(wav, 20), 1u) << e;
+        EXPECT_EQ(le16(wav, 22), uint32_t(plat::kMixChannels)) << e;
+        EXPECT_EQ(le32(wav, 24), uint32_t(plat::kMixRate)) << e;
+        EXPECT_EQ(le16(wav, 34), 16u) << e;
         double seconds = le32(wav, 40) / double(le32(wav, 28));
         EXPECT_GT(seconds, 0.04) << e;
         EXPECT_LT(seconds, 2.5) << e;
@@ -43,6 +90,67 @@ TEST(Sounds, FifteenDistinctShortEffectsThatTheGameLoads) {
     for (size_t p = log.find(" [DOWNLOAD OK]"); p != std::string::npos; p = log.find(" [DOWNLOAD OK]", p + 1)) ++ok;
     EXPECT_EQ(ok, 15u);
     EXPECT_NE(log.find(" LOAD INDEX =14\r\n <LoadObjectFromFile>\r\n [LOAD OK]"), std::string::npos);
+}
+
+// Lengths as the game's schedule needs them, the mix's headroom, and the
+// form of the looping tunes.
+TEST(Sounds, TunesFitTheirScenesAndLeaveHeadroom) {
+    const struct {
+        int number;
+        double minSeconds, maxSeconds;
+    } cases[] = {
+        {1, 90, 150},             // the first 100 m: a long loop
+        {2, 90, 150},             // the rest of the game
+        {3, 3, 7.5},              // game over: ends before the opening replaces it (471 frames)
+        {4, 3, 7.5},              // game over with a rank
+        {5, 1268 / 60.0, 30},     // the opening's 1268 frames, then it ends by itself
+    };
+    std::vector<Tune> tunes(6);
+    for (const auto& c : cases) {
+        Tune& t = tunes[size_t(c.number)] = decode(std::string(RUN_DIR) + "/snd/c70_" + std::to_string(c.number) + ".ogg");
+        ASSERT_GT(t.rate, 0) << c.number;
+        double seconds = double(t.samples.size()) / t.rate;
+        EXPECT_GE(seconds, c.minSeconds) << c.number;
+        EXPECT_LE(seconds, c.maxSeconds) << c.number;
+        // About -20 dBFS, with peaks far from full scale: the effects play over it.
+        double level = rms(t.samples, 0, t.samples.size());
+        EXPECT_NEAR(20 * std::log10(level), -20, 1.5) << c.number;
+        float peak = 0;
+        for (float v : t.samples) peak = std::max(peak, std::fabs(v));
+        EXPECT_LT(peak, 0.6f) << c.number;
+    }
+    for (int n : {1, 2}) {
+        // The loop joins without a click: the step from the last sample to
+        // the first is no larger than the steps around it.
+        const std::vector<float>& s = tunes[size_t(n)].samples;
+        size_t around = size_t(tunes[size_t(n)].rate / 100);
+        float seam = std::fabs(s.front() - s.back());
+        EXPECT_LE(seam, std::max(largestStep(s, 0, around), largestStep(s, s.size() - around, s.size()))) << n;
+        // Sections: the level of its quietest and loudest quarter minutes
+        // differ, but no part falls silent.
+        size_t window = size_t(tunes[size_t(n)].rate * 6);
+        double quiet = 1, loud = 0;
+        for (size_t at = 0; at + window <= s.size(); at += window) {
+            double r = rms(s, at, at + window);
+            quiet = std::min(quiet, r);
+            loud = std::max(loud, r);
+        }
+        EXPECT_GT(quiet, 0.05) << n;
+        EXPECT_LT(loud / quiet, 2.0) << n;
+    }
+    // The tunes played once end in silence.
+    for (int n : {3, 4, 5}) {
+        const std::vector<float>& s = tunes[size_t(n)].samples;
+        EXPECT_LT(rms(s, s.size() - size_t(tunes[size_t(n)].rate / 20), s.size()), 0.002) << n;
+    }
+    // The ranked game over is the brighter one: more of its energy lies in
+    // the sample-to-sample differences (the upper frequencies).
+    auto brightness = [](const std::vector<float>& s) {
+        std::vector<float> d(s.size());
+        for (size_t i = 1; i < s.size(); ++i) d[i] = s[i] - s[i - 1];
+        return rms(d, 0, d.size()) / rms(s, 0, s.size());
+    };
+    EXPECT_GT(brightness(tunes[4].samples), 1.5 * brightness(tunes[3].samples));
 }
 
 TEST(Sounds, EveryTunePlays) {

@@ -1,5 +1,7 @@
 #include "Audio.h"
 
+#include "platform/hooks.h"
+
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -16,6 +18,21 @@ void normalize(std::vector<float>& s, float peak) {
         for (float& v : s) v *= peak / loudest;
 }
 
+// Scales to the RMS, then bends what passes the knee smoothly toward the
+// ceiling (slope 1 at the knee), so a drum hit cannot reach full scale.
+void master(std::vector<float>& s, float rms) {
+    double sum = 0;
+    for (float v : s) sum += double(v) * v;
+    if (sum <= 0) return;
+    float gain = float(rms / std::sqrt(sum / double(s.size())));
+    const float knee = 0.4f, ceiling = 0.5f;
+    for (float& v : s) {
+        float a = std::fabs(v * gain);
+        if (a > knee) a = knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee));
+        v = std::copysign(a, v);
+    }
+}
+
 void put16(std::string& b, uint32_t v) {
     b += char(v & 0xFF);
     b += char((v >> 8) & 0xFF);
@@ -27,30 +44,34 @@ void put32(std::string& b, uint32_t v) {
 
 }  // namespace
 
-bool writeWav(const std::string& path, std::vector<float> samples, int rate, float peak) {
+bool writeWav(const std::string& path, std::vector<float> samples, float peak) {
     normalize(samples, peak);
+    const uint32_t channels = plat::kMixChannels, frame = 2 * channels;
     std::string b = "RIFF";
-    uint32_t data = uint32_t(samples.size() * 2);
+    uint32_t data = uint32_t(samples.size() * frame);
     put32(b, 36 + data);
     b += "WAVEfmt ";
     put32(b, 16);
     put16(b, 1);  // PCM
-    put16(b, 1);  // mono
-    put32(b, uint32_t(rate));
-    put32(b, uint32_t(rate * 2));
-    put16(b, 2);
+    put16(b, channels);
+    put32(b, uint32_t(plat::kMixRate));
+    put32(b, uint32_t(plat::kMixRate) * frame);
+    put16(b, frame);
     put16(b, 16);
     b += "data";
     put32(b, data);
-    for (float v : samples) put16(b, uint16_t(int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767))));
+    for (float v : samples) {
+        uint16_t s = uint16_t(int16_t(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767)));
+        for (uint32_t c = 0; c < channels; ++c) put16(b, s);
+    }
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = fwrite(b.data(), 1, b.size(), f) == b.size();
     return fclose(f) == 0 && ok;
 }
 
-bool writeOgg(const std::string& path, std::vector<float> samples, int rate, float peak) {
-    normalize(samples, peak);
+bool writeOgg(const std::string& path, std::vector<float> samples, int rate, float rms) {
+    master(samples, rms);
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
     vorbis_info vi;

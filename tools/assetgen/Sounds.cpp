@@ -1,5 +1,8 @@
-// The fifteen sound effects, synthesised into 16-bit mono WAV files.
+// The fifteen sound effects, synthesised into 16-bit WAV files in the sound
+// output's own format.
 #include "Audio.h"
+
+#include "platform/hooks.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +12,7 @@
 
 namespace {
 
-const int kRate = 22050;
+const int kRate = plat::kMixRate;
 const double kPi = 3.14159265358979323846;
 
 // Our own small noise source, so that every build writes the same files.
@@ -173,34 +176,39 @@ Wave item() {
     return w;
 }
 
+// One per letter of GAME OVER, every fifth of a second, over either game-over
+// tune: a low stamp on A, a note both tunes share, that has died away
+// before the next letter.
 Wave gover() {
-    Wave w = silence(2.2);
-    const int notes[] = {-2, -4, -6, -7, -9};  // G4 F4 Eb4 D4 C4
-    const double at[] = {0, 0.3, 0.6, 0.9, 1.2};
-    for (int i = 0; i < 5; ++i) {
-        double len = i == 4 ? 1.0 : 0.3;
-        tone(w, at[i], len, fixed(note(notes[i])), held(0.45, len), triangle);
-        tone(w, at[i], len, fixed(note(notes[i] - 12)), held(0.2, len), square);
-    }
+    Wave w = silence(0.45);
+    tone(w, 0, 0.45, fixed(note(-24)), decay(0.5, 0.09), triangle);  // A2
+    tone(w, 0, 0.45, fixed(note(-12)), decay(0.35, 0.06), triangle);  // A3
+    tone(w, 0, 0.45, fixed(note(-5)), decay(0.12, 0.04), square);     // E4
+    noise(w, 0, 0.05, 0.4, decay(0.4, 0.012), 41);
     return w;
 }
 
 }  // namespace
 
 bool makeSounds(const std::string& out) {
+    // Peaks before the game's +3 dB: the busy ones (the gun, its hits, the
+    // wire) lowest, so that a stream of them sits over the music without
+    // burying it; explosions and the player's own mishaps highest.
     const struct {
         const char* name;
         Wave (*make)();
+        float peak;
     } effects[] = {
-        {"SE_start", start}, {"SE_bound", bound},   {"SE_kick", kick}, {"SE_shoot", shoot}, {"SE_fix", fix},
-        {"SE_shot", shot},   {"SE_damage", damage}, {"SE_dead", dead}, {"SE_hit", hit},     {"SE_bomb", bomb},
-        {"SE_bomb2", bomb2}, {"SE_pi", pi},         {"SE_1up", oneUp}, {"SE_item", item},   {"SE_gover", gover},
+        {"SE_start", start, 0.32f}, {"SE_bound", bound, 0.30f},   {"SE_kick", kick, 0.30f}, {"SE_shoot", shoot, 0.17f},
+        {"SE_fix", fix, 0.28f},     {"SE_shot", shot, 0.15f},     {"SE_damage", damage, 0.36f}, {"SE_dead", dead, 0.38f},
+        {"SE_hit", hit, 0.18f},     {"SE_bomb", bomb, 0.36f},     {"SE_bomb2", bomb2, 0.42f}, {"SE_pi", pi, 0.20f},
+        {"SE_1up", oneUp, 0.24f},   {"SE_item", item, 0.16f},     {"SE_gover", gover, 0.32f},
     };
     bool ok = true;
     for (const auto& e : effects) {
         std::vector<float> samples;
         for (double v : e.make()) samples.push_back(float(v));
-        ok = writeWav(out + "/snd/" + e.name + ".wav", samples, kRate, 0.9f) && ok;
+        ok = writeWav(out + "/snd/" + e.name + ".wav", samples, e.peak) && ok;
     }
     return ok;
 }
