@@ -10,6 +10,7 @@
 #include "platform/imagefile.h"
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"
+#include "tools/assetgen/Scramble.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -75,13 +76,13 @@ TEST(Robustness, DamagedFilesEverywhere) {
 // runs its message loop (which shows the window), draws its opening and
 // ends on Escape.
 struct DamagedImage {
-    const char* stored;  // the corpus file of the image fuzzer
+    const char* image;  // in the image fuzzer's corpus
     int slot;
 };
 const DamagedImage kDamagedImages[] = {
-    {"gif-lzw-cycle.dat", TEX_BG},       // its code table loops: the GIF decoder overran its stack
-    {"png-cut-42.dat", TEX_TIT},         // the title picture cut short: the PNG decoder read on for ever
-    {"gif-65535x65535.dat", TEX_OP},     // 76 bytes stating 65535 by 65535: 4 GB, and 17 GB as ARGB
+    {"gif-lzw-cycle.gif", TEX_BG},    // its code table loops: the GIF decoder overran its stack
+    {"title-cut-42.png", TEX_TIT},    // the title picture cut short: the PNG decoder read on for ever
+    {"gif-65535x65535.gif", TEX_OP},  // 76 bytes stating 65535 by 65535: 4 GB, and 17 GB as ARGB
 };
 
 void startUpTooLong(int) {
@@ -93,11 +94,14 @@ void startUpTooLong(int) {
 
 TEST(Robustness, DamagedImageFilesLeaveTheirSlotEmptyAndTheProgramRunsToEscape) {
     for (const DamagedImage& c : kDamagedImages) {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(c.image);
         TempDir dir;
         std::string cmd = std::string("cp -r '") + RUN_DIR + "/pixel' '" + RUN_DIR + "/snd' '" + RUN_DIR + "/rep' .";
         ASSERT_EQ(system(cmd.c_str()), 0);
-        writeFile(VNTextureFile[c.slot], readFile(std::string(SOURCE_DIR) + "/tests/fuzz/corpus/" + c.stored));
+        std::string image = readFile(std::string(SOURCE_DIR) + "/tests/fuzz/corpus/" + c.image);
+        std::vector<unsigned char> stored(image.begin(), image.end());
+        scrambleImage(stored);
+        writeFile(VNTextureFile[c.slot], std::string(stored.begin(), stored.end()));
         FakeDirectInput input;
         uint32_t now = 1000;
         plat::setClock({[&] { return now; }, [&](DWORD ms) { now += ms; }});

@@ -5,6 +5,7 @@
 #include "devices/OruX.h"
 #include "support/RealDevice.h"
 #include "support/TestUtil.h"
+#include "tools/assetgen/Scramble.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,8 @@ std::string plain(const std::string& path) {
     if (!s.empty()) OruX::oxDescramble(&s[0], unsigned(s.size()));
     return s;
 }
-std::string corpus(const std::string& name) { return std::string(SOURCE_DIR) + "/tests/fuzz/corpus/" + name; }
-std::string seed(const std::string& name) { return plain(corpus(name)); }
+// An image of the fuzzer's corpus.
+std::string seed(const std::string& name) { return readFile(std::string(SOURCE_DIR) + "/tests/fuzz/corpus/" + name); }
 
 std::string check(const std::string& bytes, int maxSide = kMax, ImageHeader* out = nullptr) {
     ImageHeader h;
@@ -50,9 +51,9 @@ struct Seed {
     const char* file;
     ImageFormat format;
 };
-const Seed kSeeds[] = {{"png-16x16.dat", ImageFormat::Png}, {"jpeg-16x16.dat", ImageFormat::Jpeg},
-                       {"bmp-16x16.dat", ImageFormat::Bmp}, {"tga-16x16.dat", ImageFormat::Tga},
-                       {"tga-rle-16x16.dat", ImageFormat::Tga}, {"dds-16x16.dat", ImageFormat::Dds}};
+const Seed kSeeds[] = {{"16x16.png", ImageFormat::Png}, {"16x16.jpg", ImageFormat::Jpeg},
+                       {"16x16.bmp", ImageFormat::Bmp}, {"16x16.tga", ImageFormat::Tga},
+                       {"16x16-rle.tga", ImageFormat::Tga}, {"16x16.dds", ImageFormat::Dds}};
 
 TEST(ImageFile, TheGeneratorsImagesAndASeedOfEachFormatPassWithTheirStatedSize) {
     const char* files[] = {"bg", "op", "tit", "chr", "sys"};
@@ -79,7 +80,7 @@ TEST(ImageFile, AStatedSizeAboveTheLargestTextureIsRefusedInEveryFormat) {
         EXPECT_EQ(check(seed(s.file), 15), "image larger than the largest texture") << s.file;
     }
     // A PNG stating 65535 by 65535, whole and with a right CRC.
-    std::string png = seed("png-16x16.dat");
+    std::string png = seed("16x16.png");
     putBe32(png, 16, 65535);
     putBe32(png, 20, 65535);
     putBe32(png, 29, crcOf(png, 12, 17));
@@ -102,12 +103,12 @@ TEST(ImageFile, EveryCutOfAPngIsRefused) {
     // The title picture cut where an interrupted copy left it.
     std::string title = plain(std::string(RUN_DIR) + "/pixel/tit.dat");
     for (size_t n = 41; n <= 45; ++n) EXPECT_EQ(check(title.substr(0, n)), "PNG cut short") << n;
-    EXPECT_EQ(check(seed("png-cut-42.dat")), "PNG cut short");
+    EXPECT_EQ(check(seed("title-cut-42.png")), "PNG cut short");
 }
 
 TEST(ImageFile, AnyChangedByteAfterThePngSignatureIsRefused) {
     // Every byte lies in a chunk's length, type, data or CRC.
-    std::string png = seed("png-16x16.dat");
+    std::string png = seed("16x16.png");
     for (size_t i = 8; i < png.size(); ++i)
         for (int bit : {0x01, 0x80}) {
             std::string bad = png;
@@ -126,8 +127,8 @@ TEST(ImageFile, NothingElseIsTakenForAnImage) {
     uint32_t x = 12345;
     for (char& c : random) c = char((x = x * 1103515245u + 12345u) >> 24);
     const std::string others[] = {
-        seed("gif-lzw-cycle.dat"),
-        seed("gif-65535x65535.dat"),
+        seed("gif-lzw-cycle.gif"),
+        seed("gif-65535x65535.gif"),
         std::string("GIF89a\x10\0\x10\0\0\0\0;", 14),
         std::string("II*\0\x08\0\0\0", 8),                                 // TIFF
         std::string("RIFF\x20\0\0\0WEBPVP8 ", 16),                        // WebP
@@ -140,11 +141,11 @@ TEST(ImageFile, NothingElseIsTakenForAnImage) {
         ImageHeader h;
         EXPECT_NE(check(bytes, kMax, &h), "") << bytes.substr(0, 16);
     }
-    EXPECT_EQ(check(seed("gif-lzw-cycle.dat")), "unknown image format");
+    EXPECT_EQ(check(seed("gif-lzw-cycle.gif")), "unknown image format");
 }
 
 TEST(ImageFile, ATgaIsTakenForOneOnlyWhenItsWholeHeaderHoldsTogether) {
-    std::string tga = seed("tga-16x16.dat"), rle = seed("tga-rle-16x16.dat");
+    std::string tga = seed("16x16.tga"), rle = seed("16x16-rle.tga");
     ASSERT_EQ(check(tga), "");
     ASSERT_EQ(check(rle), "");
     struct Change {
@@ -173,7 +174,7 @@ TEST(ImageFile, ATgaIsTakenForOneOnlyWhenItsWholeHeaderHoldsTogether) {
 }
 
 TEST(ImageFile, ABmpOrJpegCutBeforeItsPixelsOrFrameIsRefused) {
-    std::string bmp = seed("bmp-16x16.dat"), jpeg = seed("jpeg-16x16.dat");
+    std::string bmp = seed("16x16.bmp"), jpeg = seed("16x16.jpg");
     EXPECT_EQ(check(bmp.substr(0, bmp.size() - 1)), "BMP cut short");
     EXPECT_EQ(check(bmp.substr(0, 30)), "BMP cut short");
     std::string odd = bmp;
@@ -191,10 +192,15 @@ protected:
         ASSERT_TRUE(gfx.ok());
         ASSERT_TRUE(OruX::oxInitializeTexture(1));
     }
-    IDirect3DTexture8* load(const std::string& path) {
+    // Stores the image as the generator stores the game's, then loads it.
+    IDirect3DTexture8* load(const std::string& name) {
         if (OruX::oxmTexArray[0]) OruX::oxmTexArray[0]->Release();
         OruX::oxmTexArray[0] = nullptr;
-        return OruX::oxLoadTextureP(path.c_str(), 0, 0);
+        std::string image = seed(name);
+        std::vector<unsigned char> stored(image.begin(), image.end());
+        scrambleImage(stored);
+        writeFile("image.dat", std::string(stored.begin(), stored.end()));
+        return OruX::oxLoadTextureP("image.dat", 0, 0);
     }
     TempDir dir;
     RealDevice gfx;
@@ -202,7 +208,7 @@ protected:
 
 TEST_F(ImageFileLoad, EachFormatDecodesAtItsSizeAndNothingDamagedBecomesATexture) {
     for (const Seed& s : kSeeds) {
-        IDirect3DTexture8* t = load(corpus(s.file));
+        IDirect3DTexture8* t = load(s.file);
         if (s.format == ImageFormat::Dds) {
             EXPECT_EQ(t, nullptr);  // the image library has no DDS decoder
             continue;
@@ -214,8 +220,8 @@ TEST_F(ImageFileLoad, EachFormatDecodesAtItsSizeAndNothingDamagedBecomesATexture
         EXPECT_EQ(d.Height, 16u) << s.file;
     }
     plat::watchAllocations(256u << 20);
-    for (const char* file : {"gif-lzw-cycle.dat", "gif-65535x65535.dat", "png-cut-42.dat"})
-        EXPECT_EQ(load(corpus(file)), nullptr) << file;
+    for (const char* file : {"gif-lzw-cycle.gif", "gif-65535x65535.gif", "title-cut-42.png"})
+        EXPECT_EQ(load(file), nullptr) << file;
     EXPECT_LT(plat::largestAllocation(), size_t(1) << 20);
     plat::watchAllocations(0);
 }
