@@ -6,9 +6,9 @@
 #include "platform/com_internal.h"
 #include "platform/d3dx8.h"
 #include "platform/hooks.h"
+#include "platform/imagefile.h"
 #include "platform/sdl_internal.h"
 
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -323,7 +323,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID da
         pool != D3DPOOL_MANAGED || filter != D3DX_FILTER_NONE || mipFilter != D3DX_FILTER_NONE || info || palette)
         return D3DERR_INVALIDCALL;
     if (data == nullptr || size == 0 || size > UINT(INT32_MAX)) return D3DXERR_INVALIDDATA;
-    SDL_Surface* decoded = IMG_Load_RW(SDL_RWFromConstMem(data, int(size)), 1);
+    SDL_Surface* decoded = plat::decodeImage(data, size, plat::maxTextureSide(dev->renderer()));
     if (decoded == nullptr) return D3DXERR_INVALIDDATA;
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(decoded);

@@ -10,8 +10,8 @@
 struct D3DXIMAGE_INFO;
 struct PALETTEENTRY;
 
-// Decodes a BMP, PNG, JPG or TGA image (SDL2_image) into a texture of the
-// image's own size, one level, 32-bit ARGB, point sampled. Supported as the
+// Decodes a BMP, PNG, JPG or TGA image (SDL2_image, after the checks of
+// platform/imagefile.h) into a texture of the image's own size, one level, 32-bit ARGB, point sampled. Supported as the
 // game calls it: width and height 0, one level, usage 0, D3DFMT_UNKNOWN,
 // managed pool, no filters, no info or palette records. A colour key other
 // than 0 makes the pixels of exactly that ARGB value transparent black.

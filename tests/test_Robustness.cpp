@@ -2,12 +2,20 @@
 // and image files, and missing folders. It must start, run and end with
 // defined values, writing a full settings file and score table back.
 #include "app/Main.h"
+#include "devices/OruX.h"
+#include "devices/VNAssets.h"
 #include "engine/OruEngine.h"
 #include "game/VNWork.h"
 #include "platform/hooks.h"
+#include "platform/imagefile.h"
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"
+#include "tools/assetgen/Scramble.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -60,6 +68,87 @@ TEST(Robustness, DamagedFilesEverywhere) {
         for (const char* key : {"WindowMode=", "RefleshRate=", "Int=", "BGM=", "DebugLog=", "Top=", "Left="})
             EXPECT_NE(ini.find(key), std::string::npos) << key;
         EXPECT_EQ(readFile("score.dat").size(), 160u);
+    }
+}
+
+// Image files that once crashed the decoder, made it loop for ever or ask
+// for gigabytes. Each leaves its slot without a texture; the program starts,
+// runs its message loop (which shows the window), draws its opening and
+// ends on Escape.
+struct DamagedImage {
+    const char* image;  // in the image fuzzer's corpus
+    int slot;
+};
+const DamagedImage kDamagedImages[] = {
+    {"gif-lzw-cycle.gif", TEX_BG},    // its code table loops: the GIF decoder overran its stack
+    {"title-cut-42.png", TEX_TIT},    // the title picture cut short: the PNG decoder read on for ever
+    {"gif-65535x65535.gif", TEX_OP},  // 76 bytes stating 65535 by 65535: 4 GB, and 17 GB as ARGB
+};
+
+void startUpTooLong(int) {
+    const char text[] = "start-up with a damaged image did not end\n";
+    ssize_t ignored = write(2, text, sizeof text - 1);
+    (void)ignored;
+    _exit(1);
+}
+
+TEST(Robustness, DamagedImageFilesLeaveTheirSlotEmptyAndTheProgramRunsToEscape) {
+    for (const DamagedImage& c : kDamagedImages) {
+        SCOPED_TRACE(c.image);
+        TempDir dir;
+        std::string cmd = std::string("cp -r '") + RUN_DIR + "/pixel' '" + RUN_DIR + "/snd' '" + RUN_DIR + "/rep' .";
+        ASSERT_EQ(system(cmd.c_str()), 0);
+        std::string image = readFile(std::string(SOURCE_DIR) + "/tests/fuzz/corpus/" + c.image);
+        std::vector<unsigned char> stored(image.begin(), image.end());
+        scrambleImage(stored);
+        writeFile(VNTextureFile[c.slot], std::string(stored.begin(), stored.end()));
+        FakeDirectInput input;
+        uint32_t now = 1000;
+        plat::setClock({[&] { return now; }, [&](DWORD ms) { now += ms; }});
+        // A decoder that loops ends the test run instead of hanging it; one
+        // that asks for gigabytes is refused them.
+        signal(SIGALRM, startUpTooLong);
+        alarm(120);
+        plat::watchAllocations(256u << 20);
+        {
+            TApplication app;
+            app.Initialize();
+            TForm1* form = nullptr;
+            app.CreateForm(form);
+            EXPECT_LT(plat::largestAllocation(), size_t(16) << 20);
+            plat::watchAllocations(0);
+            for (int slot = 0; slot < TEX_COUNT; ++slot) {
+                if (slot == c.slot)
+                    EXPECT_EQ(OruX::oxmTexArray[slot], nullptr);
+                else
+                    EXPECT_NE(OruX::oxmTexArray[slot], nullptr) << slot;
+            }
+            TIdleEvent idle = app.OnIdle;
+            int frames = 0, framesAfterEscape = 0;
+            bool openingShown = false;
+            app.OnIdle = [&](TObject* sender, bool& done) {
+                if (frames == 30) {
+                    std::vector<uint32_t> px;
+                    int w = 0, h = 0;
+                    EXPECT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+                    // The opening clears to its own colour around its panels.
+                    openingShown = std::count(px.begin(), px.end(), 0xFF7B4B4Bu) > 640 * 480 / 4;
+                    input.keyboard.keys[0x01] = 0x80;  // Escape
+                }
+                if (frames >= 30) ++framesAfterEscape;
+                ++frames;
+                idle(sender, done);
+                if (frames > 100) app.Terminate();  // Escape was not read
+            };
+            app.Run();
+            EXPECT_TRUE(openingShown);
+            EXPECT_EQ(framesAfterEscape, 1);
+            app.DestroyForms();
+        }
+        alarm(0);
+        plat::watchAllocations(0);
+        plat::resetClock();
+        EXPECT_TRUE(fileExists("vrnk.ini"));
     }
 }
 
