@@ -48,6 +48,10 @@ void resetClock();
 typedef std::function<int(const char* text, const char* caption)> MessageBoxHook;
 void setMessageBoxHook(MessageBoxHook hook);
 
+// Wakes the application's message loop from any thread, as a window
+// message would, without doing anything else.
+void wakeMessageLoop();
+
 // Cursor display count as ShowCursor keeps it.
 int cursorCount();
 

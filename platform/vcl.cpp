@@ -1,6 +1,7 @@
 // The form library's application, form and INI classes over SDL2.
 #include "platform/vcl.h"
 
+#include "platform/hooks.h"
 #include "platform/sdl_internal.h"
 
 #include <algorithm>
@@ -24,6 +25,12 @@ bool initVideo() {
 }
 
 SDL_Window* sdlWindow(HWND window) { return window ? window->sdl : nullptr; }
+
+void wakeMessageLoop() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
 
 }  // namespace plat
 
@@ -109,12 +116,16 @@ void TApplication::Run() {
         }
         bool done = true;
         if (OnIdle) {
+            // A handler that fails may not have got as far as clearing done;
+            // the loop goes on all the same instead of waiting for a message.
             try {
                 OnIdle(this, done);
             } catch (const Exception& ex) {
                 ShowException(ex);
+                done = false;
             } catch (...) {
                 ShowException(Exception(""));
+                done = false;
             }
         }
         if (terminated_) break;
