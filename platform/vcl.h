@@ -122,6 +122,7 @@ public:
     }
 
 private:
+    void position(int& x, int& y) const;
     TApplication* owner_;
     HWND handle_;
     std::string caption_;
