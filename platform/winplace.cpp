@@ -223,7 +223,7 @@ private:
     }
 
     // Waits for the window's first configure event and then until no more
-    // come for a moment, a quarter of a second at most.
+    // come for a moment, half a second at most.
     void settle(Window w) {
         using Clock = std::chrono::steady_clock;
         XSync(d_, False);
@@ -239,7 +239,7 @@ private:
                 }
             }
             auto now = Clock::now();
-            if (now - start >= std::chrono::milliseconds(250)) return;
+            if (now - start >= std::chrono::milliseconds(500)) return;
             if (seen && now - last >= std::chrono::milliseconds(20)) return;
             pollfd p{ConnectionNumber(d_), POLLIN, 0};
             poll(&p, 1, 5);
