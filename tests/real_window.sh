@@ -23,6 +23,12 @@ fail() {
   exit 1
 }
 
+# Fails while the game runs.
+abort() {
+  kill $gpid 2>/dev/null || true
+  fail "$@"
+}
+
 # Runs a command every 0.1 s until it succeeds, for at most $1 seconds.
 within() {
   local tenths=$(($1 * 10))
@@ -55,18 +61,17 @@ is_at() { [ "$(frame_origin "$1")" = "$2" ]; }
 same_snapshot() { [ "$(snapshot "$1")" = "$2" ]; }
 is_maximized() { xprop -id "$1" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_HORZ'; }
 
-# A desktop window: xeyes, named so that it can be found again.
+# A desktop window: xeyes, named so that it can be found again; sets $eyes_id.
 eyes() {
   xeyes -name "$1" -geometry "$2" >/dev/null 2>&1 &
   pids+=($!)
-  local id=""
+  eyes_id=""
   for _ in $(seq 50); do
-    id=$(xdotool search --classname "^$1\$" 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && viewable "$id" && managed "$id" && break
+    eyes_id=$(xdotool search --classname "^$1\$" 2>/dev/null | head -n1 || true)
+    [ -n "$eyes_id" ] && viewable "$eyes_id" && managed "$eyes_id" && return 0
     sleep 0.1
   done
-  [ -n "$id" ] || fail "$1 did not open"
-  echo "$id"
+  fail "$1 did not open"
 }
 
 # Starts the game, with the settings file given or with the one it left;
@@ -81,7 +86,7 @@ start_game() {
     [ -n "$win" ] && viewable "$win" && break
     sleep 0.1
   done
-  [ -n "$win" ] || { kill $gpid; fail "no window titled Mirokane"; }
+  [ -n "$win" ] || abort "no window titled Mirokane"
 }
 
 quit_game() {
@@ -92,7 +97,7 @@ quit_game() {
   sleep 0.2
   xdotool keyup Escape
   for _ in $(seq 50); do kill -0 $gpid 2>/dev/null || break; sleep 0.1; done
-  if kill -0 $gpid 2>/dev/null; then kill $gpid; fail "Escape did not end the program"; fi
+  if kill -0 $gpid 2>/dev/null; then abort "Escape did not end the program"; fi
   wait $gpid || fail "exit code not 0"
 }
 
@@ -135,16 +140,21 @@ desktop() {
   # during it, one maximised during it. The game's window will cover
   # 30..672 by 40..561; the title bars clicked lie outside it.
   local moved minimised shown maxed="" unmaxed=""
-  moved=$(eyes eyesMoved 150x100+300+200)
-  minimised=$(eyes eyesMinimised 150x100+500+200)
-  shown=$(eyes eyesShown 150x100+700+200)
+  eyes eyesMoved 150x100+300+200
+  moved=$eyes_id
+  eyes eyesMinimised 150x100+500+200
+  minimised=$eyes_id
+  eyes eyesShown 150x100+700+200
+  shown=$eyes_id
   if [ "$wm" != none ]; then
     xdotool windowminimize "$shown"
     within 3 eval '! viewable "$shown"' || fail "eyesShown did not minimise"
   fi
   if [ "$wm" = openbox ]; then
-    maxed=$(eyes eyesMaxed 150x100+850+450)
-    unmaxed=$(eyes eyesUnmaxed 150x100+700+620)
+    eyes eyesMaxed 150x100+850+450
+    maxed=$eyes_id
+    eyes eyesUnmaxed 150x100+700+620
+    unmaxed=$eyes_id
     xdotool mousemove 900 460 click --repeat 2 --delay 80 1  # a double click on its title bar
     within 3 is_maximized "$maxed" || fail "eyesMaxed did not maximise"
   fi
@@ -157,26 +167,25 @@ desktop() {
   start_game '[Form]\r\nTop=40\r\nLeft=30\r\n'
   sleep 0.5
   geom=$(xdotool getwindowgeometry "$win")
-  grep -q 'Geometry: 640x480' <<<"$geom" || { echo "$geom"; kill $gpid; fail "client area is not 640x480"; }
+  grep -q 'Geometry: 640x480' <<<"$geom" || { echo "$geom"; abort "client area is not 640x480"; }
   origin=$(frame_origin "$win")
-  [ "$origin" = 30,40 ] || { kill $gpid; fail "the window's outer corner is at $origin, not at Left=30, Top=40"; }
+  [ "$origin" = 30,40 ] || abort "the window's outer corner is at $origin, not at Left=30, Top=40"
   # The frame has a caption and a close box, and neither a minimise nor a
   # maximise box, nor a resizable border.
   hints=$(xprop -id "$win" _MOTIF_WM_HINTS | sed -n 's/.*= //p' | tr -d ' ')
   IFS=, read -r flags functions decorations _ <<<"$hints"
-  if [ -z "$hints" ] || ((!(flags & 1) || !(flags & 2) || (functions & 0x1b) || !(functions & 0x24) ||
+  if [ -z "$hints" ] || ((!(flags & 1) || !(flags & 2) || (functions & 0x1b) || (functions & 0x24) != 0x24 ||
     (decorations & 0x61) || !(decorations & 0x08))); then
-    kill $gpid
-    fail "window manager hints $hints do not say: move and close only, a title, no minimise or maximise box"
+    abort "window manager hints $hints do not say: move and close only, a title, no minimise or maximise box"
   fi
   if [ "$wm" = openbox ]; then
     # Openbox offers minimising whatever a window's hints say.
     actions=$(xprop -id "$win" _NET_WM_ALLOWED_ACTIONS)
     for a in MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE; do
-      ! grep -q "_NET_WM_ACTION_$a\b" <<<"$actions" || { echo "$actions"; kill $gpid; fail "the window offers $a"; }
+      ! grep -q "_NET_WM_ACTION_$a\b" <<<"$actions" || { echo "$actions"; abort "the window offers $a"; }
     done
     for a in CLOSE MOVE; do
-      grep -q "_NET_WM_ACTION_$a\b" <<<"$actions" || { echo "$actions"; kill $gpid; fail "the window lacks $a"; }
+      grep -q "_NET_WM_ACTION_$a\b" <<<"$actions" || { echo "$actions"; abort "the window lacks $a"; }
     done
   fi
   # The opening: the upper right panel fades in first while the lower left
@@ -188,8 +197,8 @@ desktop() {
     if [ -n "${upper:-}" ] && [ "$upper" != 7b4b4b ] && [ "$upper" != 000000 ]; then shown_pixel=$upper; break; fi
     sleep 0.25
   done
-  [ -n "$shown_pixel" ] || { kill $gpid; fail "the opening's first panel never showed"; }
-  [ "$lower" = 7b4b4b ] || { kill $gpid; fail "lower left is $lower, not the opening's clear colour"; }
+  [ -n "$shown_pixel" ] || abort "the opening's first panel never showed"
+  [ "$lower" = 7b4b4b ] || abort "lower left is $lower, not the opening's clear colour"
   echo "[$wm] window shows the opening: panel pixel $shown_pixel, clear colour $lower"
   # The user rearranges the desktop while the game runs.
   xdotool windowmove "$moved" 600 400 windowsize "$moved" 200 160
@@ -199,13 +208,13 @@ desktop() {
   fi
   if [ "$wm" = openbox ]; then
     xdotool mousemove 900 8 click --repeat 2 --delay 80 1  # the maximised one's title bar
-    within 3 eval '! is_maximized "$maxed"' || { kill $gpid; fail "eyesMaxed did not leave its maximised state"; }
+    within 3 eval '! is_maximized "$maxed"' || abort "eyesMaxed did not leave its maximised state"
     xdotool mousemove 760 630 click --repeat 2 --delay 80 1
-    within 3 is_maximized "$unmaxed" || { kill $gpid; fail "eyesUnmaxed did not maximise"; }
+    within 3 is_maximized "$unmaxed" || abort "eyesUnmaxed did not maximise"
   fi
   sleep 0.3
   for w in $changed; do
-    [ "$(snapshot "$w")" != "${before[$w]}" ] || { kill $gpid; fail "window $w did not change during the run"; }
+    [ "$(snapshot "$w")" != "${before[$w]}" ] || abort "window $w did not change during the run"
   done
   quit_game
   ini_has WindowMode=1 RefleshRate=60 Int=1 BGM=1 DebugLog=0 Top=40 Left=30
@@ -216,7 +225,7 @@ desktop() {
   echo "[$wm] desktop windows back as they were after the run"
 
   # Two more runs that do not move the window keep Top and Left.
-  for i in 2 3; do
+  for _ in 2 3; do
     start_game
     quit_game
     ini_has Top=40 Left=30
@@ -225,7 +234,7 @@ desktop() {
   # off by its border from where it is asked to).
   start_game
   xdotool windowmove "$win" 250 150
-  within 3 eval '! is_at "$win" 30,40' || { kill $gpid; fail "the window did not move"; }
+  within 3 eval '! is_at "$win" 30,40' || abort "the window did not move"
   sleep 0.2
   local left top
   IFS=, read -r left top <<<"$(frame_origin "$win")"
