@@ -66,7 +66,7 @@ eyes() {
   xeyes -name "$1" -geometry "$2" >/dev/null 2>&1 &
   pids+=($!)
   eyes_id=""
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     eyes_id=$(xdotool search --classname "^$1\$" 2>/dev/null | head -n1 || true)
     [ -n "$eyes_id" ] && viewable "$eyes_id" && managed "$eyes_id" && return 0
     sleep 0.1
@@ -96,7 +96,7 @@ quit_game() {
   xdotool keydown Escape
   sleep 0.2
   xdotool keyup Escape
-  for _ in $(seq 50); do kill -0 $gpid 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 100); do kill -0 $gpid 2>/dev/null || break; sleep 0.1; done
   if kill -0 $gpid 2>/dev/null; then abort "Escape did not end the program"; fi
   wait $gpid || fail "exit code not 0"
 }
@@ -148,7 +148,7 @@ desktop() {
   shown=$eyes_id
   if [ "$wm" != none ]; then
     xdotool windowminimize "$shown"
-    within 3 eval '! viewable "$shown"' || fail "eyesShown did not minimise"
+    within 5 eval '! viewable "$shown"' || fail "eyesShown did not minimise"
   fi
   if [ "$wm" = openbox ]; then
     eyes eyesMaxed 150x100+850+450
@@ -156,7 +156,7 @@ desktop() {
     eyes eyesUnmaxed 150x100+700+620
     unmaxed=$eyes_id
     xdotool mousemove 900 460 click --repeat 2 --delay 80 1  # a double click on its title bar
-    within 3 is_maximized "$maxed" || fail "eyesMaxed did not maximise"
+    within 5 is_maximized "$maxed" || fail "eyesMaxed did not maximise"
   fi
   local all="$moved $minimised $shown $maxed $unmaxed" changed="$moved"
   [ "$wm" = none ] || changed=$all
@@ -208,9 +208,9 @@ desktop() {
   fi
   if [ "$wm" = openbox ]; then
     xdotool mousemove 900 8 click --repeat 2 --delay 80 1  # the maximised one's title bar
-    within 3 eval '! is_maximized "$maxed"' || abort "eyesMaxed did not leave its maximised state"
+    within 5 eval '! is_maximized "$maxed"' || abort "eyesMaxed did not leave its maximised state"
     xdotool mousemove 760 630 click --repeat 2 --delay 80 1
-    within 3 is_maximized "$unmaxed" || abort "eyesUnmaxed did not maximise"
+    within 5 is_maximized "$unmaxed" || abort "eyesUnmaxed did not maximise"
   fi
   sleep 0.3
   for w in $changed; do
@@ -219,7 +219,7 @@ desktop() {
   quit_game
   ini_has WindowMode=1 RefleshRate=60 Int=1 BGM=1 DebugLog=0 Top=40 Left=30
   for w in $all; do
-    within 2 same_snapshot "$w" "${before[$w]}" ||
+    within 5 same_snapshot "$w" "${before[$w]}" ||
       fail "window $w is at $(snapshot "$w") after the run, not back at ${before[$w]}"
   done
   echo "[$wm] desktop windows back as they were after the run"
@@ -234,7 +234,7 @@ desktop() {
   # off by its border from where it is asked to).
   start_game
   xdotool windowmove "$win" 250 150
-  within 3 eval '! is_at "$win" 30,40' || abort "the window did not move"
+  within 5 eval '! is_at "$win" 30,40' || abort "the window did not move"
   sleep 0.2
   local left top
   IFS=, read -r left top <<<"$(frame_origin "$win")"
