@@ -52,6 +52,10 @@ void setDiskSpace(long long bytes);
 typedef std::function<int(const char* text, const char* caption)> MessageBoxHook;
 void setMessageBoxHook(MessageBoxHook hook);
 
+// Wakes the application's message loop from any thread, as a window
+// message would, without doing anything else.
+void wakeMessageLoop();
+
 // Cursor display count as ShowCursor keeps it.
 int cursorCount();
 

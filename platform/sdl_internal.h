@@ -18,4 +18,10 @@ namespace plat {
 SDL_Window* sdlWindow(HWND window);
 // Starts SDL's video and event subsystems once; false when there is no display.
 bool initVideo();
+// The outer top-left corner of our window on the screen, its window
+// manager's frame included; false when the window system cannot tell.
+bool frameOrigin(SDL_Window* window, int& x, int& y);
+// Tells the window manager that the window has a caption, a system menu and
+// a close box, and can be moved but neither resized, minimised nor maximised.
+void setDialogFrame(SDL_Window* window);
 }  // namespace plat

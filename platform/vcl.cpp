@@ -1,6 +1,7 @@
 // The form library's application, form and INI classes over SDL2.
 #include "platform/vcl.h"
 
+#include "platform/hooks.h"
 #include "platform/sdl_internal.h"
 
 #include <algorithm>
@@ -24,6 +25,12 @@ bool initVideo() {
 }
 
 SDL_Window* sdlWindow(HWND window) { return window ? window->sdl : nullptr; }
+
+void wakeMessageLoop() {
+    SDL_Event e{};
+    e.type = SDL_USEREVENT;
+    SDL_PushEvent(&e);
+}
 
 }  // namespace plat
 
@@ -109,12 +116,16 @@ void TApplication::Run() {
         }
         bool done = true;
         if (OnIdle) {
+            // A handler that fails may not have got as far as clearing done;
+            // the loop goes on all the same instead of waiting for a message.
             try {
                 OnIdle(this, done);
             } catch (const Exception& ex) {
                 ShowException(ex);
+                done = false;
             } catch (...) {
                 ShowException(Exception(""));
+                done = false;
             }
         }
         if (terminated_) break;
@@ -131,6 +142,7 @@ TForm::TForm(TApplication* owner, const std::string& caption, int clientWidth, i
     SDL_Window* w = SDL_CreateWindow(caption.c_str(), 0, 0, clientWidth, clientHeight,
                                      SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     if (w == nullptr) throw Exception(std::string("Cannot create the window: ") + SDL_GetError());
+    plat::setDialogFrame(w);
     handle_ = new HWND__{w, this, 0};
     WindowProc = StandardWndProc();
 }
@@ -152,15 +164,24 @@ void TForm::SetClientHeight(int h) {
     SDL_SetWindowSize(handle_->sdl, clientWidth_, clientHeight_);
 }
 
+// The window's outer edge, where Top and Left placed it: below a window
+// manager's title bar lies only the client area.
+void TForm::position(int& x, int& y) const {
+    x = left_;
+    y = top_;
+    if (!(SDL_GetWindowFlags(handle_->sdl) & SDL_WINDOW_SHOWN)) return;
+    if (!plat::frameOrigin(handle_->sdl, x, y)) SDL_GetWindowPosition(handle_->sdl, &x, &y);
+}
+
 int TForm::Top() const {
-    int x = left_, y = top_;
-    if (SDL_GetWindowFlags(handle_->sdl) & SDL_WINDOW_SHOWN) SDL_GetWindowPosition(handle_->sdl, &x, &y);
+    int x, y;
+    position(x, y);
     return y;
 }
 
 int TForm::Left() const {
-    int x = left_, y = top_;
-    if (SDL_GetWindowFlags(handle_->sdl) & SDL_WINDOW_SHOWN) SDL_GetWindowPosition(handle_->sdl, &x, &y);
+    int x, y;
+    position(x, y);
     return x;
 }
 

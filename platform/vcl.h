@@ -66,7 +66,8 @@ public:
     // queue is empty the idle handler runs with done = true; a handler that
     // clears done runs again as soon as the queue is empty, otherwise the
     // loop waits for the next message. An error escaping a message or idle
-    // call is shown and the loop goes on.
+    // call is shown and the loop goes on; after a failed idle call the
+    // handler runs again as soon as the queue is empty.
     void Run();
     void Terminate() { terminated_ = true; }
     bool Terminated() const { return terminated_; }
@@ -121,6 +122,7 @@ public:
     }
 
 private:
+    void position(int& x, int& y) const;
     TApplication* owner_;
     HWND handle_;
     std::string caption_;

@@ -1,11 +1,15 @@
-// Top-level window enumeration and placement over Xlib.
+// Top-level window enumeration and placement over Xlib, and what the window
+// manager is told and asked about our own window.
 #include "platform/hooks.h"
 #include "platform/sdl_internal.h"
 
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -37,6 +41,46 @@ private:
     int (*old_)(Display*, XErrorEvent*);
 };
 
+// Where a top-level window lies, in root coordinates: the outer rectangle of
+// the frame a window manager put around it (of the window itself, border
+// included, when nothing frames it) and the window's own inside. Placements
+// are the outer rectangle, as the user sees the window on the screen.
+struct Where {
+    RECT outer;
+    RECT inside;
+    int border;
+};
+
+bool locate(Display* d, Window w, Where* out) {
+    Window root = DefaultRootWindow(d), top = w;
+    // The frame is the window's ancestor just below the root.
+    for (int depth = 0; depth < 32; ++depth) {
+        Window r, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, top, &r, &parent, &children, &n) || xFailed) return false;
+        if (children) XFree(children);
+        root = r;
+        if (parent == r || parent == None) break;
+        top = parent;
+    }
+    Window r, child;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(d, top, &r, &x, &y, &width, &height, &border, &depth) || xFailed) return false;
+    out->outer = {x, y, x + int(width + 2 * border), y + int(height + 2 * border)};
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || xFailed) return false;
+    XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
+    if (xFailed) return false;
+    out->inside = {x, y, x + a.width, y + a.height};
+    out->border = a.border_width;
+    return true;
+}
+
+bool same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 class XDesktop : public plat::Desktop {
 public:
     ~XDesktop() override {
@@ -49,12 +93,18 @@ public:
         Trap trap(d_);
         Window root = DefaultRootWindow(d_);
         std::vector<Window> ids;
-        // A desktop manager lists the client windows; without one the
-        // root's children are the windows.
+        // A desktop manager lists the client windows. Without one the root's
+        // children are the windows, or, under a window manager, the frames
+        // that hold them.
         if (!property(root, atom("_NET_CLIENT_LIST"), XA_WINDOW, &ids)) {
             Window r, parent, *children = nullptr;
             unsigned n = 0;
-            if (XQueryTree(d_, root, &r, &parent, &children, &n)) ids.assign(children, children + n);
+            bool managed = managerRunning();
+            if (XQueryTree(d_, root, &r, &parent, &children, &n) && !xFailed)
+                for (unsigned i = 0; i < n; ++i) {
+                    Window w = managed ? clientIn(children[i], 0) : children[i];
+                    if (w != None) ids.push_back(w);
+                }
             if (children) XFree(children);
         }
         for (Window w : ids) out.push_back(handle(w));
@@ -82,22 +132,19 @@ public:
     bool get(HWND window, WINDOWPLACEMENT* p) override {
         if (!connect() || !window || !window->xid || !p || p->length != sizeof *p) return false;
         Trap trap(d_);
-        Window w = window->xid, child;
-        XWindowAttributes a;
-        int x = 0, y = 0;
-        if (!XGetWindowAttributes(d_, w, &a) || xFailed) return false;
-        XTranslateCoordinates(d_, w, DefaultRootWindow(d_), 0, 0, &x, &y, &child);
-        if (xFailed) return false;
+        Window w = window->xid;
+        Where at;
+        if (!locate(d_, w, &at)) return false;
         p->flags = 0;
         p->showCmd = iconic(w) ? SW_SHOWMINIMIZED : maximized(w) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
         p->ptMinPosition = {-1, -1};
         p->ptMaxPosition = {-1, -1};
-        p->rcNormalPosition = {x, y, x + a.width, y + a.height};
+        p->rcNormalPosition = at.outer;
         return true;
     }
 
-    // Only what differs from the window's present placement is asked for,
-    // so that windows already in place are not moved by frame offsets.
+    // Only what differs from the window's present placement is asked for.
+    // A maximized window keeps the normal place its window manager knows.
     bool set(HWND window, const WINDOWPLACEMENT& want) override {
         WINDOWPLACEMENT now{};
         now.length = sizeof now;
@@ -107,23 +154,140 @@ public:
         bool wantMin = want.showCmd == SW_SHOWMINIMIZED || want.showCmd == SW_MINIMIZE;
         bool wantMax = want.showCmd == SW_SHOWMAXIMIZED;
         bool isMin = now.showCmd == SW_SHOWMINIMIZED, isMax = now.showCmd == SW_SHOWMAXIMIZED;
-        if (isMin && !wantMin) XMapRaised(d_, w);
-        if (isMax != wantMax) setMaximized(w, wantMax);
-        const RECT& r = want.rcNormalPosition;
-        const RECT& c = now.rcNormalPosition;
-        if (!wantMax && !isMax && memcmp(&r, &c, sizeof r) != 0 && r.right > r.left && r.bottom > r.top) {
-            // The position asked for is the frame's; keep the frame's offset.
-            XWindowAttributes a;
-            XGetWindowAttributes(d_, w, &a);
-            XMoveResizeWindow(d_, w, r.left - (c.left - a.x), r.top - (c.top - a.y), unsigned(r.right - r.left),
-                              unsigned(r.bottom - r.top));
+        // A window manager acts on these requests in its own time; the
+        // window's configure events tell when it has.
+        XSelectInput(d_, w, StructureNotifyMask);
+        if (isMin && !wantMin) {
+            XMapWindow(d_, w);
+            shown(w);
         }
+        if (isMax && !wantMax) {
+            setMaximized(w, false);
+            settle(w);
+        }
+        if (!wantMax) place(w, want.rcNormalPosition);
+        if (wantMax && !isMax) setMaximized(w, true);
         if (wantMin && !isMin) XIconifyWindow(d_, w, DefaultScreen(d_));
+        XSelectInput(d_, w, NoEventMask);
         XFlush(d_);
         return !xFailed;
     }
 
 private:
+    // Puts the window's outer rectangle at r, the frame keeping its own
+    // size around the window.
+    void place(Window w, const RECT& r) {
+        Where at;
+        if (r.right <= r.left || r.bottom <= r.top || !locate(d_, w, &at) || same(at.outer, r)) return;
+        int width = (r.right - r.left) - ((at.outer.right - at.outer.left) - (at.inside.right - at.inside.left));
+        int height = (r.bottom - r.top) - ((at.outer.bottom - at.outer.top) - (at.inside.bottom - at.inside.top));
+        if (width < 1 || height < 1) return;
+        int x, y;
+        reference(w, at, r, width, height, &x, &y);
+        configure(w, x, y, width, height);
+        // Some window managers put the frame off by its border width from
+        // where the rules have it: ask once more, by what was missed.
+        Where got;
+        if (!locate(d_, w, &got) || same(got.outer, at.outer)) return;
+        int dx = r.left - got.outer.left, dy = r.top - got.outer.top;
+        if (dx != 0 || dy != 0) configure(w, x + dx, y + dy, width, height);
+    }
+
+    // The position to ask for so that a window manager that follows the
+    // window's gravity puts the frame at r; with no frame it is r's corner.
+    void reference(Window w, const Where& at, const RECT& r, int width, int height, int* x, int* y) {
+        int gravity = NorthWestGravity;
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(d_, w, &hints, &supplied) && (hints.flags & PWinGravity)) gravity = hints.win_gravity;
+        if (gravity == StaticGravity) {
+            *x = r.left + (at.inside.left - at.outer.left) - at.border;
+            *y = r.top + (at.inside.top - at.outer.top) - at.border;
+            return;
+        }
+        if (gravity < NorthWestGravity || gravity > SouthEastGravity) gravity = NorthWestGravity;
+        int column = (gravity - 1) % 3, row = (gravity - 1) / 3;
+        int ownWidth = width + 2 * at.border, ownHeight = height + 2 * at.border;
+        *x = column == 0 ? r.left : column == 1 ? r.left + (r.right - r.left - ownWidth) / 2 : r.right - ownWidth;
+        *y = row == 0 ? r.top : row == 1 ? r.top + (r.bottom - r.top - ownHeight) / 2 : r.bottom - ownHeight;
+    }
+
+    void configure(Window w, int x, int y, int width, int height) {
+        XWindowChanges c{};
+        c.x = x;
+        c.y = y;
+        c.width = width;
+        c.height = height;
+        XConfigureWindow(d_, w, CWX | CWY | CWWidth | CWHeight, &c);
+        settle(w);
+    }
+
+    // Waits for the window's first configure event and then until no more
+    // come for a moment, half a second at most.
+    void settle(Window w) {
+        using Clock = std::chrono::steady_clock;
+        XSync(d_, False);
+        auto start = Clock::now(), last = start;
+        bool seen = false;
+        for (;;) {
+            while (XPending(d_)) {
+                XEvent e;
+                XNextEvent(d_, &e);
+                if (e.type == ConfigureNotify && e.xconfigure.window == w) {
+                    seen = true;
+                    last = Clock::now();
+                }
+            }
+            auto now = Clock::now();
+            if (now - start >= std::chrono::milliseconds(500)) return;
+            if (seen && now - last >= std::chrono::milliseconds(20)) return;
+            pollfd p{ConnectionNumber(d_), POLLIN, 0};
+            poll(&p, 1, 5);
+        }
+    }
+
+    // Waits until the window is shown and its frame has stopped moving
+    // (a window manager may animate it out of its icon), a second at most.
+    void shown(Window w) {
+        using Clock = std::chrono::steady_clock;
+        XSync(d_, False);
+        auto start = Clock::now(), still = start;
+        RECT last{};
+        while (Clock::now() - start < std::chrono::seconds(1)) {
+            XWindowAttributes a;
+            Where at;
+            if (!XGetWindowAttributes(d_, w, &a) || xFailed || !locate(d_, w, &at)) return;
+            auto now = Clock::now();
+            if (a.map_state != IsViewable || !same(at.outer, last)) {
+                last = at.outer;
+                still = now;
+            } else if (now - still >= std::chrono::milliseconds(50)) {
+                return;
+            }
+            SDL_Delay(5);
+        }
+    }
+
+    bool managerRunning() {
+        XWindowAttributes a;
+        return XGetWindowAttributes(d_, DefaultRootWindow(d_), &a) && !xFailed &&
+               (a.all_event_masks & SubstructureRedirectMask) != 0;
+    }
+
+    // The client window inside a window manager's frame: the one that
+    // carries the manager's state property.
+    Window clientIn(Window w, int depth) {
+        std::vector<long> state;
+        if (property(w, atom("WM_STATE"), atom("WM_STATE"), &state)) return w;
+        if (depth == 3) return None;
+        Window r, parent, *children = nullptr, found = None;
+        unsigned n = 0;
+        if (XQueryTree(d_, w, &r, &parent, &children, &n) && !xFailed)
+            for (unsigned i = 0; i < n && found == None; ++i) found = clientIn(children[i], depth + 1);
+        if (children) XFree(children);
+        return found;
+    }
+
     bool connect() {
         if (d_) return true;
         if (tried_) return false;
@@ -207,6 +371,43 @@ plat::Desktop* desktop() {
 
 namespace plat {
 void setDesktop(Desktop* d) { current = d; }
+
+namespace {
+bool x11Window(SDL_Window* window, Display** d, Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    *d = info.info.x11.display;
+    *w = info.info.x11.window;
+    return true;
+}
+}  // namespace
+
+bool frameOrigin(SDL_Window* window, int& x, int& y) {
+    Display* d;
+    Window w;
+    if (!x11Window(window, &d, &w)) return false;
+    Trap trap(d);
+    Where at;
+    if (!locate(d, w, &at)) return false;
+    x = at.outer.left;
+    y = at.outer.top;
+    return true;
+}
+
+void setDialogFrame(SDL_Window* window) {
+    Display* d;
+    Window w;
+    if (!x11Window(window, &d, &w)) return;
+    // The Motif hints: functions and decorations, each a set of bits.
+    enum : unsigned long { kFunctions = 1, kDecorations = 2 };
+    enum : unsigned long { kMove = 4, kClose = 32 };
+    enum : unsigned long { kBorder = 2, kTitle = 8, kMenu = 16 };
+    long hints[5] = {long(kFunctions | kDecorations), long(kMove | kClose), long(kBorder | kTitle | kMenu), 0, 0};
+    Atom motif = XInternAtom(d, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(d, w, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+    XFlush(d);
+}
 }  // namespace plat
 
 BOOL EnumWindows(WNDENUMPROC callback, LPARAM param) {

@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -187,7 +190,7 @@ TEST_F(ShellTest, FullScreenHidesTheCursorOverTheWindowOnly) {
 
 namespace {
 
-TEST(Application, AnErrorEscapingAnIdleCallIsShownAndTheLoopGoesOn) {
+TEST(Application, AnErrorEscapingAnIdleCallIsShownAndTheLoopCallsIdleAgainAtOnce) {
     TempDir dir;
     TApplication app;
     app.Initialize();
@@ -204,18 +207,43 @@ TEST(Application, AnErrorEscapingAnIdleCallIsShownAndTheLoopGoesOn) {
     Plain* plain = nullptr;
     app.CreateForm(plain);
     form = plain;
+    // Nothing else wakes the loop: were it to wait for a message after a
+    // failed idle call, only these late wake-ups would end each wait.
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false, woken = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(m);
+        std::chrono::milliseconds wait(5000);
+        while (!cv.wait_for(lock, wait, [&] { return finished; })) {
+            woken = true;
+            plat::wakeMessageLoop();
+            wait = std::chrono::milliseconds(100);
+        }
+    });
     int calls = 0;
     app.OnIdle = [&](TObject*, bool& done) {
-        done = false;
         ++calls;
+        // The first two fail before the handler clears done, as the main
+        // form's handler does when its frame step fails.
         if (calls == 1) throw Exception("first idle call failed");
         if (calls == 2) throw 42;  // not an error of the library's class: shown with an empty message
-        if (calls == 3) form->Close();
+        done = false;
+        if (calls == 3) throw Exception("third idle call failed");
+        if (calls == 4) form->Close();
     };
     app.Run();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        finished = true;
+    }
+    cv.notify_one();
+    watchdog.join();
     plat::setMessageBoxHook(nullptr);
-    EXPECT_EQ(calls, 3);
-    EXPECT_EQ(shown, (std::vector<std::string>{"Mirokane: first idle call failed", "Mirokane: "}));
+    EXPECT_EQ(calls, 4);
+    EXPECT_FALSE(woken) << "the loop waited for a message after a failed idle call";
+    EXPECT_EQ(shown, (std::vector<std::string>{"Mirokane: first idle call failed", "Mirokane: ",
+                                               "Mirokane: third idle call failed"}));
     EXPECT_TRUE(app.Terminated());
 }
 
