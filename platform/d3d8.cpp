@@ -7,6 +7,7 @@
 // which Present scales to fit the window and centres.
 #include "platform/com_internal.h"
 #include "platform/d3dx8.h"
+#include "platform/fullscreen.h"
 #include "platform/hooks.h"
 #include "platform/sdl_internal.h"
 
@@ -87,6 +88,10 @@ public:
         for (Texture* t : textures_) t->orphan();
         SDL_DestroyRenderer(renderer_);  // frees the target and every texture of ours
         if (fullScreen_) SDL_SetWindowFullscreen(window_, 0);
+        if (uncovered_.w != 0) {  // back where it was, and SDL knows it
+            SDL_SetWindowSize(window_, uncovered_.w, uncovered_.h);
+            SDL_SetWindowPosition(window_, uncovered_.x, uncovered_.y);
+        }
     }
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float, DWORD) override {
@@ -215,6 +220,12 @@ public:
         if (frameOpen_) return true;
         int ow = width_, oh = height_;
         SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        if (ow != shownWidth_ || oh != shownHeight_) {  // the window changed size, or SDL thinks so
+            shownWidth_ = ow;
+            shownHeight_ = oh;
+            if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
+                plat::coverDisplay(window_, uncovered_);
+        }
         if ((ow != width_ || oh != height_) && target_ == nullptr) {
             target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
             if (target_) {
@@ -255,6 +266,9 @@ private:
     SDL_Texture* drawTarget_ = nullptr;  // the target or null (the window) for this frame
     bool frameOpen_ = false;             // drawn into since the last Present
     std::vector<uint32_t> kept_;         // the last frame presented at 1:1, when kept
+    int shownWidth_ = 0;                 // the window's size when last looked at
+    int shownHeight_ = 0;
+    SDL_Rect uncovered_{0, 0, 0, 0};     // the window's place before it was made to cover the display
     int width_;
     int height_;
     bool fullScreen_;
