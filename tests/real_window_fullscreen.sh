@@ -2,7 +2,8 @@
 # The real program full screen (WindowMode=0) on X displays without a 640 by
 # 480 mode: the whole frame shows on the screen, scaled to fit and centred,
 # black beside it; without a window manager, and with openbox when it is
-# installed. Escape ends the program, which keeps its settings.
+# installed. On a 640 by 480 display it shows at 1:1. Escape ends the
+# program, which keeps its settings.
 set -euo pipefail
 exe=$1
 run=$2
@@ -132,6 +133,7 @@ unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 check 1024 768 none
 check 1280 720 none
+check 640 480 none  # the mode asked for: shown at 1:1
 if command -v openbox >/dev/null; then
   check 1024 768 openbox
   check 1280 720 openbox
