@@ -241,10 +241,12 @@ public:
     }
 
 private:
+    // The back buffer's rectangle only: the window may have grown since the frame began.
     bool readTarget(std::vector<uint32_t>& pixels) {
         pixels.assign(size_t(width_) * height_, 0);
         SDL_SetRenderTarget(renderer_, drawTarget_);
-        return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4) == 0;
+        SDL_Rect all{0, 0, width_, height_};
+        return SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4) == 0;
     }
 
     DWORD state(D3DRENDERSTATETYPE s, DWORD def) const {
