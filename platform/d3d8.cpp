@@ -1,10 +1,13 @@
 // The 3D device over SDL2's OpenGL renderer, and textures decoded with SDL2_image.
 //
-// Every frame is drawn into a render texture of the back buffer's size and
-// copied to the window by Present: readback is reliable and a full-screen
-// window of another size shows the picture scaled and centred.
+// Where the window shows the back buffer at 1:1 (in a window, or full screen
+// in a mode of the back buffer's size) a frame is drawn straight into the
+// window. Only a window of another size (full screen in the desktop's own
+// mode) gets its frames through a render texture of the back buffer's size,
+// which Present scales to fit the window and centres.
 #include "platform/com_internal.h"
 #include "platform/d3dx8.h"
+#include "platform/fullscreen.h"
 #include "platform/hooks.h"
 #include "platform/imagefile.h"
 #include "platform/sdl_internal.h"
@@ -63,27 +66,39 @@ static_assert(sizeof(Vertex) == 28, "pre-transformed vertex is 28 bytes");
 
 const DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
+// The device's pixel centres lie on whole numbers, OpenGL's half a pixel
+// further on: shifted by that, both cover and sample the same pixels. The
+// shift is 1/256 short of a half, the rasteriser's own step, so that a
+// sample landing exactly on a texel edge or a quad edge on a whole number
+// takes the texel and the pixel right of and below it, as the device does,
+// instead of whichever way the interpolation rounds.
+const float kCentreShift = 0.5f - 1.0f / 256;
+
 float clampUnit(float t) { return t >= 0.0f ? (t <= 1.0f ? t : 1.0f) : 0.0f; }  // NaN gives 0
+
+bool keepFrames = false;  // see plat::keepPresentedFrames
 
 class Device final : public RefCounted<IDirect3DDevice8> {
 public:
-    Device(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* target, int width, int height,
-           bool fullScreen)
-        : window_(window), renderer_(renderer), target_(target), width_(width), height_(height),
-          fullScreen_(fullScreen) {}
+    Device(SDL_Window* window, SDL_Renderer* renderer, int width, int height, bool fullScreen)
+        : window_(window), renderer_(renderer), width_(width), height_(height), fullScreen_(fullScreen) {}
 
     ~Device() override {
         if (stage0_) stage0_->Release();
         for (Texture* t : textures_) t->orphan();
         SDL_DestroyRenderer(renderer_);  // frees the target and every texture of ours
         if (fullScreen_) SDL_SetWindowFullscreen(window_, 0);
+        if (uncovered_.w != 0) {  // back where it was, and SDL knows it
+            SDL_SetWindowSize(window_, uncovered_.w, uncovered_.h);
+            SDL_SetWindowPosition(window_, uncovered_.x, uncovered_.y);
+        }
     }
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float, DWORD) override {
         if (count != 0 || rects != nullptr) return D3DERR_INVALIDCALL;
         // There is no depth buffer to clear; the back buffer has no alpha.
         if (flags & D3DCLEAR_TARGET) {
-            SDL_SetRenderTarget(renderer_, target_);
+            if (!startFrame()) return D3DERR_NOTAVAILABLE;
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, Uint8(color >> 16), Uint8(color >> 8), Uint8(color), 255);
             SDL_RenderClear(renderer_);
@@ -93,8 +108,8 @@ public:
 
     HRESULT BeginScene() override {
         if (inScene_) return D3DERR_INVALIDCALL;
+        if (!startFrame()) return D3DERR_NOTAVAILABLE;
         inScene_ = true;
-        SDL_SetRenderTarget(renderer_, target_);
         return D3D_OK;
     }
 
@@ -106,23 +121,25 @@ public:
 
     HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override {
         if (inScene_) return D3DERR_INVALIDCALL;
-        SDL_SetRenderTarget(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        int ow = width_, oh = height_;
-        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        SDL_Rect dest{0, 0, ow, oh};
-        if (ow != width_ || oh != height_) {
-            // Scaled to fit, aspect kept, centred (full screen on a display of another size).
+        if (!startFrame()) return D3DERR_NOTAVAILABLE;  // nothing drawn since the last one: shown again
+        if (drawTarget_) {
+            SDL_SetRenderTarget(renderer_, nullptr);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            int ow = width_, oh = height_;
+            SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+            // Scaled to fit, aspect kept, centred.
             double s = std::min(double(ow) / width_, double(oh) / height_);
-            dest.w = int(width_ * s);
-            dest.h = int(height_ * s);
+            SDL_Rect dest{0, 0, int(width_ * s), int(height_ * s)};
             dest.x = (ow - dest.w) / 2;
             dest.y = (oh - dest.h) / 2;
+            SDL_RenderCopy(renderer_, drawTarget_, nullptr, &dest);
+        } else if (keepFrames) {
+            // The back buffer's content is gone once it is shown.
+            if (!readTarget(kept_)) kept_.clear();
         }
-        SDL_RenderCopy(renderer_, target_, nullptr, &dest);
         SDL_RenderPresent(renderer_);
-        SDL_SetRenderTarget(renderer_, target_);
+        frameOpen_ = false;
         return D3D_OK;
     }
 
@@ -162,8 +179,8 @@ public:
             Vertex v;
             memcpy(&v, p, sizeof v);
             SDL_Vertex& o = vertices_[i];
-            o.position.x = v.x;
-            o.position.y = v.y;
+            o.position.x = v.x + kCentreShift;
+            o.position.y = v.y + kCentreShift;
             o.color.r = Uint8(v.color >> 16);
             o.color.g = Uint8(v.color >> 8);
             o.color.b = Uint8(v.color);
@@ -177,25 +194,61 @@ public:
         if (Texture* t = dynamic_cast<Texture*>(stage0_)) texture = t->sdl();
         if (texture) SDL_SetTextureBlendMode(texture, mode);
         SDL_SetRenderDrawBlendMode(renderer_, mode);
-        SDL_SetRenderTarget(renderer_, target_);
         if (SDL_RenderGeometry(renderer_, texture, vertices_.data(), int(n), nullptr, 0) != 0)
             return D3DERR_INVALIDCALL;
         return D3D_OK;
     }
 
     SDL_Renderer* renderer() const { return renderer_; }
+    bool straight() const { return drawTarget_ == nullptr; }
     void adopt(Texture* t) { textures_.push_back(t); }
     void forget(Texture* t) { textures_.erase(std::remove(textures_.begin(), textures_.end(), t), textures_.end()); }
 
+    // The frame being drawn, else the last one presented.
     bool readBack(int& width, int& height, std::vector<uint32_t>& pixels) {
         width = width_;
         height = height_;
-        pixels.assign(size_t(width_) * height_, 0);
-        SDL_SetRenderTarget(renderer_, target_);
-        return SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4) == 0;
+        if (frameOpen_ || drawTarget_) return readTarget(pixels);
+        pixels = kept_;
+        return !kept_.empty();
+    }
+
+    // Where frames are drawn, decided as a frame starts: straight into the
+    // window when it shows the back buffer at 1:1, else into the render
+    // texture (failing that, unscaled into the window).
+    bool startFrame() {
+        if (frameOpen_) return true;
+        int ow = width_, oh = height_;
+        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+        if (ow != shownWidth_ || oh != shownHeight_) {  // the window changed size, or SDL thinks so
+            shownWidth_ = ow;
+            shownHeight_ = oh;
+            if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
+                plat::coverDisplay(window_, uncovered_);
+        }
+        if ((ow != width_ || oh != height_) && target_ == nullptr) {
+            target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
+            if (target_) {
+                SDL_SetTextureBlendMode(target_, SDL_BLENDMODE_NONE);
+                SDL_SetTextureScaleMode(target_, SDL_ScaleModeNearest);
+            }
+        }
+        drawTarget_ = ow != width_ || oh != height_ ? target_ : nullptr;
+        if (SDL_SetRenderTarget(renderer_, drawTarget_) != 0) return false;
+        frameOpen_ = true;
+        kept_.clear();
+        return true;
     }
 
 private:
+    // The back buffer's rectangle only: the window may have grown since the frame began.
+    bool readTarget(std::vector<uint32_t>& pixels) {
+        pixels.assign(size_t(width_) * height_, 0);
+        SDL_SetRenderTarget(renderer_, drawTarget_);
+        SDL_Rect all{0, 0, width_, height_};
+        return SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width_ * 4) == 0;
+    }
+
     DWORD state(D3DRENDERSTATETYPE s, DWORD def) const {
         auto it = renderStates_.find(s);
         return it == renderStates_.end() ? def : it->second;
@@ -211,7 +264,13 @@ private:
 
     SDL_Window* window_;
     SDL_Renderer* renderer_;
-    SDL_Texture* target_;
+    SDL_Texture* target_ = nullptr;      // made when first needed
+    SDL_Texture* drawTarget_ = nullptr;  // the target or null (the window) for this frame
+    bool frameOpen_ = false;             // drawn into since the last Present
+    std::vector<uint32_t> kept_;         // the last frame presented at 1:1, when kept
+    int shownWidth_ = 0;                 // the window's size when last looked at
+    int shownHeight_ = 0;
+    SDL_Rect uncovered_{0, 0, 0, 0};     // the window's place before it was made to cover the display
     int width_;
     int height_;
     bool fullScreen_;
@@ -287,20 +346,13 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        SDL_Texture* target = nullptr;
-        if (renderer)
-            target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-        if (target == nullptr) {
-            if (renderer) SDL_DestroyRenderer(renderer);
+        if (renderer == nullptr) {
             if (fullScreen) SDL_SetWindowFullscreen(window, 0);
             return D3DERR_NOTAVAILABLE;
         }
-        SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(target, SDL_ScaleModeNearest);
-        SDL_SetRenderTarget(renderer, target);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
-        *device = new Device(window, renderer, target, width, height, fullScreen);
+        *device = new Device(window, renderer, width, height, fullScreen);
         return D3D_OK;
     }
 };
@@ -358,6 +410,13 @@ void registerD3D8() {
 bool readBackBuffer(IDirect3DDevice8* device, int& width, int& height, std::vector<uint32_t>& pixels) {
     Device* dev = dynamic_cast<Device*>(device);
     return dev && dev->readBack(width, height, pixels);
+}
+
+void keepPresentedFrames(bool keep) { keepFrames = keep; }
+
+bool drawsStraightIntoWindow(IDirect3DDevice8* device) {
+    Device* dev = dynamic_cast<Device*>(device);
+    return dev && dev->straight();
 }
 
 std::string rendererName(IDirect3DDevice8* device) {

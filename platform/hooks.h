@@ -101,7 +101,14 @@ void setDesktop(Desktop* desktop);
 // read as 0xAARRGGBB rows and the name of the SDL renderer behind a device
 // (both only for devices of ours).
 void registerD3D8();
+// The frame being drawn, or once presented the frame the window shows. A
+// frame drawn straight into the window is gone after the present unless the
+// devices keep a copy of each one they present (tests turn that on).
 bool readBackBuffer(IDirect3DDevice8* device, int& width, int& height, std::vector<uint32_t>& pixels);
+void keepPresentedFrames(bool keep);
+// Whether this frame is drawn straight into the window (shown at 1:1), not
+// through a render texture that the present scales.
+bool drawsStraightIntoWindow(IDirect3DDevice8* device);
 std::string rendererName(IDirect3DDevice8* device);
 // Writes 0xAARRGGBB pixels as a PNG file.
 bool savePng(const std::string& path, int width, int height, const std::vector<uint32_t>& pixels);

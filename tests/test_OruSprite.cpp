@@ -237,6 +237,50 @@ TEST_F(SpritePixels, TexelsLandOnTheirPixelsExactly) {
     EXPECT_EQ(gfx.pixel(100, 33), 0x000000u);
 }
 
+// The device puts pixel centres on whole numbers: a quad from left to right
+// covers pixel i when left <= i < right, and pixel i shows the texel under
+// its centre, (i - left) / texel size (counted from the right when
+// mirrored). Checked along the row and the column through the sprite, at
+// whole and fractional positions and at three scales.
+TEST_F(SpritePixels, CoverageAndTexelsFollowWholeNumberPixelCentres) {
+    const uint32_t column[4] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu};
+    struct Case {
+        float x, y, scale;
+        int cell;  // 1 is the mirrored cell
+    } cases[] = {{100, 50, 8, 0},        {100.25f, 50.25f, 8, 0},  {100.5f, 50.5f, 8, 0}, {100.75f, 50.75f, 8, 0},
+                 {300.5f, 50, 8, 0},     {300, 50.75f, 8, 0},      {500.25f, 50.5f, 8, 0}, {100.5f, 200.5f, 1, 0},
+                 {200.25f, 200.75f, 1, 0}, {300.75f, 200.25f, 1, 0}, {400, 200, 1, 0},     {500.5f, 200.25f, 3, 0},
+                 {100, 350, 8, 1},       {300.5f, 350.25f, 8, 1},  {500.25f, 350, 1, 1}};
+    auto texel = [](int i, float from, float size) {  // -1 outside the quad
+        return i >= from && i < from + 4 * size ? int(std::floor((i - from) / size)) : -1;
+    };
+    auto near = [](uint32_t px, uint32_t want) {
+        for (int sh : {0, 8, 16})
+            if (std::abs(int((px >> sh) & 255) - int((want >> sh) & 255)) > 2) return false;
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "sprite " << c.cell << " at " << c.x << ", " << c.y << " scale "
+                                        << c.scale);
+        gOruSprite->Put2D(c.cell, c.x, c.y, 0, c.scale, c.scale, kWhite);
+        draw();
+        float left = c.x - 2 * c.scale, top = c.y - 2 * c.scale;
+        int row = int(std::ceil(top)), col = int(std::ceil(left));  // the first row and column drawn
+        for (int i = int(left) - 2; i <= int(left + 4 * c.scale) + 2; ++i) {
+            int t = texel(i, left, c.scale);
+            if (t >= 0 && c.cell == 1) t = 3 - t;
+            EXPECT_EQ(gfx.pixel(i, row), t < 0 ? 0u : column[t]) << "column " << i;
+        }
+        // The bottom texel row has alpha 0x80: half the first column's colour over black.
+        uint32_t first = column[c.cell == 1 ? 3 : 0], half = c.cell == 1 ? 0x808080u : 0x800000u;
+        for (int j = int(top) - 2; j <= int(top + 4 * c.scale) + 2; ++j) {
+            int t = texel(j, top, c.scale);
+            uint32_t want = t < 0 ? 0u : t == 3 ? half : first;
+            EXPECT_PRED2(near, gfx.pixel(col, j), want) << "row " << j;
+        }
+    }
+}
+
 TEST_F(SpritePixels, MirroredTurnedModulatedAndBlended) {
     gOruSprite->Put2D(1, 100, 50, 0, 8, 8, kWhite);                 // mirrored: white column on the left
     gOruSprite->Put2D(0, 300, 50, float(M_PI), 8, 8, kWhite);       // half turn: red ends up right

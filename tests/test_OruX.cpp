@@ -238,11 +238,12 @@ TEST_F(OruXSlots, AnUnscrambledImageIsRejectedToo) {
     EXPECT_EQ(OruX::oxLoadTextureP("plain.dat", 0, 0), nullptr);
 }
 
-TEST(OruXDevice, WindowedDeviceDrawsThroughOpenGLIntoA640By480BackBuffer) {
+TEST(OruXDevice, WindowedDeviceDrawsThroughOpenGLStraightIntoTheWindow) {
     RealDevice gfx;
     ASSERT_TRUE(gfx.ok());
     EXPECT_EQ(plat::rendererName(OruX::oxmDev8), "opengl");
     OruX::oxClear(0x00204060);
+    EXPECT_TRUE(plat::drawsStraightIntoWindow(OruX::oxmDev8));
     std::vector<uint32_t> px;
     int w = 0, h = 0;
     ASSERT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
@@ -251,21 +252,81 @@ TEST(OruXDevice, WindowedDeviceDrawsThroughOpenGLIntoA640By480BackBuffer) {
     EXPECT_EQ(px[0] & 0xFFFFFF, 0x204060u);
     EXPECT_EQ(px[479 * 640 + 639] & 0xFFFFFF, 0x204060u);
     EXPECT_EQ(OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    // Once shown, the frame is read from the copy kept at the present...
+    ASSERT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+    EXPECT_EQ(px[240 * 640 + 320] & 0xFFFFFF, 0x204060u);
+    // ...until the next frame starts; without the copy there is nothing to read.
+    OruX::oxClear(0x00FF8000);
+    ASSERT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+    EXPECT_EQ(px[240 * 640 + 320] & 0xFFFFFF, 0xFF8000u);
+    plat::keepPresentedFrames(false);
+    EXPECT_EQ(OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_FALSE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+    plat::keepPresentedFrames(true);
 }
 
-TEST(OruXDevice, FullScreenWithoutTheModeFallsBackAndStillPresents) {
+// Whether a frame goes straight into the window is decided as it starts, by
+// the window's size then; a window that grows during a frame still reads back
+// the back buffer only.
+TEST(OruXDevice, AWindowOfAnotherSizeGetsItsFramesThroughATextureFromTheNextFrameOn) {
     TForm form(nullptr, "Mirokane", 640, 480);
-    OruX::oxInitializeX(form.Handle(), false, true, 640, 480, false, 0, 61);  // no display offers 61 Hz here
+    OruX::oxInitializeX(form.Handle(), true, true, 640, 480, false, 0, 60);
     ASSERT_NE(OruX::oxmDev8, nullptr);
-    OruX::oxClear(0x00FF0000);
-    EXPECT_EQ(OruX::oxmDev8->BeginScene(), D3D_OK);
-    EXPECT_EQ(OruX::oxmDev8->EndScene(), D3D_OK);
-    EXPECT_EQ(OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     std::vector<uint32_t> px;
     int w = 0, h = 0;
+    auto frame = [&](D3DCOLOR colour) {
+        OruX::oxClear(colour);
+        EXPECT_EQ(OruX::oxmDev8->BeginScene(), D3D_OK);
+        EXPECT_EQ(OruX::oxmDev8->EndScene(), D3D_OK);
+    };
+    auto presented = [&](uint32_t colour) {
+        EXPECT_EQ(OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ASSERT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+        ASSERT_EQ(px.size(), size_t(640 * 480));
+        EXPECT_EQ(px[0] & 0xFFFFFF, colour);
+        EXPECT_EQ(px[479 * 640 + 639] & 0xFFFFFF, colour);
+    };
+    frame(0x00102030);
+    EXPECT_TRUE(plat::drawsStraightIntoWindow(OruX::oxmDev8));
+    form.SetClientWidth(800);
+    form.SetClientHeight(600);
+    // This frame shows unscaled in the grown window; read are its 640 by 480 pixels.
     ASSERT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
     EXPECT_EQ(w, 640);
     EXPECT_EQ(h, 480);
+    EXPECT_EQ(px.size(), size_t(640 * 480));
+    EXPECT_EQ(OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+    EXPECT_EQ(px.size(), size_t(640 * 480));
+    frame(0x00405060);
+    EXPECT_FALSE(plat::drawsStraightIntoWindow(OruX::oxmDev8));
+    presented(0x405060);
+    form.SetClientWidth(640);
+    form.SetClientHeight(480);
+    frame(0x00708090);
+    EXPECT_TRUE(plat::drawsStraightIntoWindow(OruX::oxmDev8));
+    presented(0x708090);
+    OruX::oxDisposeX();
+}
+
+TEST(OruXDevice, FullScreenWithoutTheModeDrawsThroughATextureAndStillPresents) {
+    TForm form(nullptr, "Mirokane", 640, 480);
+    OruX::oxInitializeX(form.Handle(), false, true, 640, 480, false, 0, 61);  // no display offers 61 Hz here
+    ASSERT_NE(OruX::oxmDev8, nullptr);
+    form.Show();  // full screen takes effect: the window now has the display's size
+    OruX::oxClear(0x00FF0000);
+    EXPECT_FALSE(plat::drawsStraightIntoWindow(OruX::oxmDev8));
+    EXPECT_EQ(OruX::oxmDev8->BeginScene(), D3D_OK);
+    EXPECT_EQ(OruX::oxmDev8->EndScene(), D3D_OK);
+    EXPECT_EQ(OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    plat::keepPresentedFrames(false);  // the texture holds the frame anyway
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+    plat::keepPresentedFrames(true);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(px[479 * 640 + 639] & 0xFFFFFF, 0xFF0000u);
     OruX::oxDisposeX();
 }
 

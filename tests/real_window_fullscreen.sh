@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The real program full screen (WindowMode=0) on X displays without a 640 by
+# 480 mode: the whole frame shows on the screen, scaled to fit and centred,
+# black beside it; without a window manager, and with openbox when it is
+# installed. On a 640 by 480 display it shows at 1:1. Escape ends the
+# program, which keeps its settings.
+set -euo pipefail
+exe=$1
+run=$2
+pixels=$3
+work=$(mktemp -d)
+xpid=""
+wmpid=""
+gpid=""
+cleanup() {
+  for p in $gpid $wmpid $xpid; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL ($case): $*"
+  exit 1
+}
+
+# Where frame pixel X,Y shows on a W by H screen: scaled by the smaller of
+# W/640 and H/480, centred, sampled at pixel centres.
+place() {
+  awk -v W="$1" -v H="$2" -v x="$3" -v y="$4" 'BEGIN {
+    s = W / 640 < H / 480 ? W / 640 : H / 480
+    w = int(640 * s); h = int(480 * s)
+    printf "%d,%d\n", int((W - w) / 2) + int((x + 0.5) * s), int((H - h) / 2) + int((y + 0.5) * s)
+  }'
+}
+
+# Whether colour $1 (RRGGBB) lies well away from the clear colour 7b4b4b
+# and from black: the panel has faded in.
+shown() {
+  [ -n "$1" ] || return 1
+  local v=$((16#$1)) d
+  local r=$((v >> 16 & 255)) g=$((v >> 8 & 255)) b=$((v & 255))
+  d=$(( (r > 0x7b ? r - 0x7b : 0x7b - r) + (g > 0x4b ? g - 0x4b : 0x4b - g) + (b > 0x4b ? b - 0x4b : 0x4b - b) ))
+  [ "$d" -gt 96 ] && [ "$v" -ne 0 ]
+}
+
+# One run: display size, window manager (or "none").
+check() {
+  local width=$1 height=$2 wm=$3
+  case="${width}x${height}, window manager: $wm"
+  rm -rf "$work/game"
+  mkdir "$work/game"
+  cp -r "$run"/. "$work/game"/
+  printf '[Screen]\r\nWindowMode=0\r\n[Form]\r\nTop=100\r\nLeft=200\r\n' > "$work/game/vrnk.ini"
+
+  local n=$((90 + RANDOM % 100))
+  while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
+  xpid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+  if [ "$wm" != none ]; then
+    "$wm" >/dev/null 2>&1 &
+    wmpid=$!
+    # The window manager is up once it has made its own windows.
+    for _ in $(seq 100); do [ -n "$(xdotool search --class "$wm" 2>/dev/null)" ] && break; sleep 0.05; done
+  fi
+
+  (cd "$work/game" && exec "$exe") &
+  gpid=$!
+  local win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --name '^Mirokane$' 2>/dev/null | head -n1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || fail "no window titled Mirokane"
+
+  # The opening: its upper right panel fades in first while the lower left
+  # quarter still shows the clear colour. Read where each frame pixel must
+  # show on the screen, and the bars beside the picture.
+  local panel clear corner
+  panel=$(place "$width" "$height" 480 120)
+  clear=$(place "$width" "$height" 100 400)
+  corner=$(place "$width" "$height" 3 477)
+  local bars=()
+  if [ "$((width * 3))" -gt "$((height * 4))" ]; then
+    bars=("2,$((height / 2))" "$((width - 3)),$((height / 2))")
+  elif [ "$((width * 3))" -lt "$((height * 4))" ]; then
+    bars=("$((width / 2)),2" "$((width / 2)),$((height - 3))")
+  fi
+  local seen=""
+  for _ in $(seq 60); do
+    xwd -root -silent > "$work/shot.xwd" 2>/dev/null || true
+    seen=$("$pixels" "$work/shot.xwd" "$panel" "$clear" "$corner" "${bars[@]}" 2>/dev/null | tr '\n' ' ' || true)
+    read -r p c k _ <<< "$seen" || true
+    if shown "${p:-}" && [ "${c:-}" = 7b4b4b ]; then break; fi
+    sleep 0.25
+  done
+  read -r p c k b1 b2 <<< "$seen" || true
+  echo "$case: panel at $panel $p, clear colour at $clear $c, corner at $corner $k, bars ${bars[*]:-none} ${b1:-} ${b2:-}"
+  shown "${p:-}" || fail "the opening's panel is not at $panel"
+  [ "${c:-}" = 7b4b4b ] || fail "the clear colour is not at $clear"
+  [ "${k:-}" = 7b4b4b ] || fail "the frame's lower left corner is not at $corner"
+  if [ "${#bars[@]}" -gt 0 ]; then
+    [ "${b1:-}" = 000000 ] && [ "${b2:-}" = 000000 ] || fail "the bars beside the picture are not black"
+  fi
+
+  xdotool windowfocus --sync "$win" 2>/dev/null || true
+  sleep 0.3
+  xdotool key --window "$win" Escape
+  xdotool keydown Escape
+  sleep 0.2
+  xdotool keyup Escape
+  for _ in $(seq 50); do kill -0 "$gpid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$gpid" 2>/dev/null && fail "Escape did not end the program"
+  wait "$gpid" || fail "exit code not 0"
+  gpid=""
+  local ini
+  ini=$(tr -d '\r' < "$work/game/vrnk.ini")
+  # Without a window manager the window is moved to cover the display and
+  # back; the place written is where it was. (Under a window manager the
+  # frame's offset is a matter of the window placement, not checked here.)
+  local keep=(WindowMode=0)
+  [ "$wm" = none ] && keep+=(Top=100 Left=200)
+  for kv in "${keep[@]}"; do
+    echo "$ini" | grep -qx "$kv" || fail "vrnk.ini lacks $kv: $(echo "$ini" | tr '\n' ' ')"
+  done
+  for p in $wmpid $xpid; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  wmpid=""
+  xpid=""
+}
+
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+check 1024 768 none
+check 1280 720 none
+check 640 480 none  # the mode asked for: shown at 1:1
+if command -v openbox >/dev/null; then
+  check 1024 768 openbox
+  check 1280 720 openbox
+else
+  echo "openbox is not installed: the runs under a window manager are left out"
+fi
+echo "full-screen window check passed"
