@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     if (mode == "bare") return bare();
 
     std::string run = bench::runFolder(argc, argv);
-    int pairs = argc > 2 ? atoi(argv[2]) : 11;
+    int pairs = argc > 2 ? atoi(argv[2]) : 15;
     printf("exec to first presented frame and peak resident memory, game against a bare SDL2 program\n");
     printf("(%s; %d frames each)\n", getenv("DISPLAY") ? "real window" : "offscreen", kFrames);
     std::map<std::string, std::vector<double>> v;
@@ -91,6 +91,10 @@ int main(int argc, char** argv) {
     // Less disturbed by a loaded machine than the wall time: the processor time spent until then.
     printf("  processor time to it   game %6.1f ms   bare %6.1f ms   ratio %.2fx\n", bench::median(v["game cpu"]),
            bench::median(v["bare cpu"]), bench::median(v["cpu ratio"]));
+    // On a loaded machine the least disturbed runs say the most about the programs themselves.
+    auto fastest = [&](const char* k) { return *std::min_element(v[k].begin(), v[k].end()); };
+    printf("  fastest of each side   game %6.1f ms   bare %6.1f ms   ratio %.2fx\n", fastest("game start"),
+           fastest("bare start"), fastest("game start") / fastest("bare start"));
     printf("  peak resident memory   game %6.1f MiB  bare %6.1f MiB  ratio %.2fx (goal: at most 1.05x)\n",
            bench::median(v["game memory"]), bench::median(v["bare memory"]), bench::median(v["memory ratio"]));
     return 0;
