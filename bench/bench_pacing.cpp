@@ -36,10 +36,10 @@ struct Stretch {
     int from, to;
     int scene;
 };
+const Stretch kStretches[] = {{"title", kTitleFrom, kTitleTo, SCENE_TITLE}, {"demo", kDemoFrom, kDemoTo, SCENE_GAME}};
+
 // Frames between the stretches whose pictures the bare loop must match.
 const int kCompared[] = {560, 650};
-
-const Stretch kStretches[] = {{"title", kTitleFrom, kTitleTo, SCENE_TITLE}, {"demo", kDemoFrom, kDemoTo, SCENE_GAME}};
 
 // Notes processor and wall time at the start and end of each stretch and
 // prints "<name>_cpu" and "<name>_wall" in seconds.
