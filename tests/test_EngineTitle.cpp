@@ -6,6 +6,7 @@
 #include "game/GameRandom.h"
 #include "game/VNBGScroll.h"
 #include "game/VNWork.h"
+#include "platform/hooks.h"
 #include "support/Program.h"
 
 #include <algorithm>
@@ -130,6 +131,68 @@ TEST(SceneScreens, OpeningAndTitleAsDrawn) {
     p.frame(true);
     auto title = p.screenshot("title");
     EXPECT_GT(distinctColours(title), 20);
+}
+
+// The heroine's skin, as the generator paints it.
+const uint32_t kSkin = 0xFFD9BC;
+
+// Marks every pixel within `reach` pixels (a square) of a marked one.
+std::vector<bool> grown(const std::vector<bool>& mark, int reach) {
+    std::vector<bool> rows(mark.size()), out(mark.size());
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            for (int d = -reach; d <= reach && !rows[size_t(y) * 640 + x]; ++d)
+                rows[size_t(y) * 640 + x] = x + d >= 0 && x + d < 640 && mark[size_t(y) * 640 + x + d];
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            for (int d = -reach; d <= reach && !out[size_t(y) * 640 + x]; ++d)
+                out[size_t(y) * 640 + x] = y + d >= 0 && y + d < 480 && rows[size_t(y + d) * 640 + x];
+    return out;
+}
+
+// The logo lies over the picture at every zoom the title runs through and
+// at both ends of its bob; the heroine must be on screen and no pixel of
+// her skin within the logo or the gaps between its letters.
+TEST(SceneScreens, TheLogoCoversNoFace) {
+    Program p;
+    toTitle(p);
+    EngineTitle* t = title();
+    ASSERT_NE(t, nullptr);
+    t->counter = 0;  // the prompt is hidden
+    auto drawn = [&](float zoom, float bob, float alpha, const char* shot) {
+        t->zoom = zoom;
+        t->bobPhase = bob;
+        t->logoAlpha = alpha;
+        OruX::oxClear(0);
+        OruX::oxmDev8->BeginScene();
+        t->Draw();
+        OruX::oxmDev8->EndScene();
+        if (shot) return p.screenshot(shot);
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+        return px;
+    };
+    const float kHigh = 3.1415927f * 1.5f, kLow = 3.1415927f * 0.5f;
+    for (float zoom : {3.0f, 2.5f, 2.0f}) {
+        std::vector<uint32_t> picture = drawn(zoom, kLow, 0.0f, nullptr);
+        std::vector<bool> logo(picture.size());
+        for (float bob : {kHigh, kLow}) {
+            std::string shot = zoom == 3.0f && bob == kLow ? "title_zoom3" : zoom == 2.0f && bob == kLow ? "title_zoom2" : "";
+            std::vector<uint32_t> over = drawn(zoom, bob, 1.0f, shot.empty() ? nullptr : shot.c_str());
+            for (size_t i = 0; i < picture.size(); ++i)
+                if ((over[i] ^ picture[i]) & 0xFFFFFF) logo[i] = true;
+        }
+        logo = grown(logo, 8);
+        int skin = 0, covered = 0, lowest = -1;
+        for (size_t i = 0; i < picture.size(); ++i) {
+            if ((picture[i] & 0xFFFFFF) != kSkin) continue;
+            ++skin;
+            if (logo[i]) ++covered, lowest = int(i / 640);
+        }
+        EXPECT_GT(skin, 300) << "zoom " << zoom << ": the heroine is not on screen";
+        EXPECT_EQ(covered, 0) << "zoom " << zoom << ": the logo covers her skin down to row " << lowest;
+    }
 }
 
 }  // namespace

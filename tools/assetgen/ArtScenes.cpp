@@ -240,18 +240,37 @@ void panel4(cairo_t* cr, double w, double h) {
     panelFrame(cr, w, h);
 }
 
+// The title shows the picture at (320, 240) zooming from 3 down to 2, with
+// the logo across the upper half of the screen (rows 70 to 225 or so at
+// either end of its bob). A picture texel (x, y) lands on screen row
+// 240 + zoom (y - 120), so the heroine's face sits a little below the centre,
+// between the logo and the prompt at every zoom; her wire runs up behind the
+// logo to a hook in the top corner, and the enemies rise from below.
 void titlePicture(cairo_t* cr, double w, double h) {
     shaftDepths(cr, w, h, 3);
     for (int i = 0; i < 24; ++i) {
         double x = 30 + (i * 53) % 260, y = (i * 37) % 240;
         stroke(cr, x, y, x, y + 18, 1, 0xFFFFFF, 0.25);  // speed lines: she is falling
     }
-    for (int i = 0; i < 5; ++i) place(cr, 40 + i * 60, 170 + (i % 2) * 30, 16, 16, 1.4, 0, [](cairo_t* c) { figurePin(c); });
-    stroke(cr, 176, 120, 250, 60, 2, 0xC0C8D8);
-    place(cr, 254, 56, 32, 32, 1.2, -2.4, [](cairo_t* c) { figureAnchor(c); });
-    place(cr, 146, 120, 64, 64, 2.2, 0, [](cairo_t* c) { figureArm(c); });
-    place(cr, 130, 90, 32, 32, 2.2, 0.5, [](cairo_t* c) { figureHair(c); });
-    place(cr, 146, 120, 64, 64, 2.2, 0, [](cairo_t* c) { figureHeroine(c, 0); });
+    const double pins[][2] = {{34, 176}, {96, 214}, {214, 206}, {282, 170}};
+    for (const auto& p : pins) place(cr, p[0], p[1], 16, 16, 1.4, 0, [](cairo_t* c) { figurePin(c); });
+    place(cr, 52, 186, 32, 32, 1.3, 0, [](cairo_t* c) { figureDuck(c); });
+    place(cr, 254, 184, 48, 48, 1.1, 0, [](cairo_t* c) { figureHoverer(c); });
+
+    // The heroine in her 64-unit cell: head centre at (32, 15), hair pivot
+    // at (25, 14), gun shoulder at (35, 24); the arm's gun is 23 units out.
+    const double s = 1.6, faceX = 150, faceY = 131.5;
+    const double x = faceX, y = faceY + s * (32 - 15);
+    const double shoulderX = x + s * 3, shoulderY = y - s * 8;
+    const double hookX = 292, hookY = 18;
+    const double dx = hookX - shoulderX, dy = hookY - shoulderY, length = std::hypot(dx, dy);
+    const double aim = std::atan2(-dx, dy);  // turns the arm's downward gun toward the hook
+    const double gunX = shoulderX + 23 * s * dx / length, gunY = shoulderY + 23 * s * dy / length;
+    place(cr, x - 7 * s, y - 18 * s, 32, 32, s, 2.3, [](cairo_t* c) { figureHair(c); });  // streaming up
+    place(cr, x, y, 64, 64, s, 0, [](cairo_t* c) { figureHeroine(c, 0); });
+    stroke(cr, gunX, gunY, hookX, hookY, 1.6, 0xC0C8D8);
+    place(cr, shoulderX, shoulderY, 64, 64, s, aim, [](cairo_t* c) { figureArm(c); });
+    place(cr, hookX, hookY, 32, 32, 1.2, aim, [](cairo_t* c) { figureAnchor(c); });
 }
 
 // "Mirokane" in the game's own font, blown up into bevelled blocks.
