@@ -117,10 +117,9 @@ check() {
   local ini
   ini=$(tr -d '\r' < "$work/game/vrnk.ini")
   # Without a window manager the window is moved to cover the display and
-  # back; the place written is where it was. (Under a window manager the
-  # frame's offset is a matter of the window placement, not checked here.)
-  local keep=(WindowMode=0)
-  [ "$wm" = none ] && keep+=(Top=100 Left=200)
+  # back; with one, the frame goes around it again. Either way the place
+  # written is where it was.
+  local keep=(WindowMode=0 Top=100 Left=200)
   for kv in "${keep[@]}"; do
     echo "$ini" | grep -qx "$kv" || fail "vrnk.ini lacks $kv: $(echo "$ini" | tr '\n' ' ')"
   done
