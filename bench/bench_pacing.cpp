@@ -128,7 +128,8 @@ struct Recorder : IDirect3DDevice8 {
             GameVertex g;
             memcpy(&g, p, sizeof g);
             SDL_Vertex v;
-            v.position = {g.x, g.y};
+            // as the device hands them to the renderer
+            v.position = {g.x + plat::kPixelCentreShift, g.y + plat::kPixelCentreShift};
             v.color = {Uint8(g.color >> 16), Uint8(g.color >> 8), Uint8(g.color), Uint8(g.color >> 24)};
             v.tex_coord = {unit(g.u), unit(g.v)};
             d.vertices.push_back(v);

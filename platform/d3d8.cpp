@@ -66,14 +66,6 @@ static_assert(sizeof(Vertex) == 28, "pre-transformed vertex is 28 bytes");
 
 const DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-// The device's pixel centres lie on whole numbers, OpenGL's half a pixel
-// further on: shifted by that, both cover and sample the same pixels. The
-// shift is 1/256 short of a half, the rasteriser's own step, so that a
-// sample landing exactly on a texel edge or a quad edge on a whole number
-// takes the texel and the pixel right of and below it, as the device does,
-// instead of whichever way the interpolation rounds.
-const float kCentreShift = 0.5f - 1.0f / 256;
-
 float clampUnit(float t) { return t >= 0.0f ? (t <= 1.0f ? t : 1.0f) : 0.0f; }  // NaN gives 0
 
 bool keepFrames = false;  // see plat::keepPresentedFrames
@@ -179,8 +171,8 @@ public:
             Vertex v;
             memcpy(&v, p, sizeof v);
             SDL_Vertex& o = vertices_[i];
-            o.position.x = v.x + kCentreShift;
-            o.position.y = v.y + kCentreShift;
+            o.position.x = v.x + plat::kPixelCentreShift;
+            o.position.y = v.y + plat::kPixelCentreShift;
             o.color.r = Uint8(v.color >> 16);
             o.color.g = Uint8(v.color >> 8);
             o.color.b = Uint8(v.color);

@@ -67,6 +67,14 @@ void setVirtualPad(int pad, const std::vector<int>& axes, const std::vector<bool
 // Unplugs every virtual controller.
 void detachVirtualPads();
 
+// The 3D device's pixel centres lie on whole numbers, OpenGL's half a pixel
+// further on: pre-transformed vertices shifted by this cover and sample the
+// same pixels. It is 1/256 short of a half, the rasteriser's own step, so
+// that a sample landing exactly on a texel edge or a quad edge on a whole
+// number takes the texel and the pixel right of and below it, as the device
+// does, instead of whichever way the interpolation rounds.
+const float kPixelCentreShift = 0.5f - 1.0f / 256;
+
 // The sound output's format: 16-bit signed samples at this rate and channel
 // count. The game's effects are stored in it, so loading them converts nothing.
 const int kMixRate = 44100;
