@@ -3,6 +3,9 @@
 #include "platform/hooks.h"
 #include "support/FakeVox.h"
 #include "support/TestUtil.h"
+#include "tools/assetgen/Audio.h"
+
+#include <cmath>
 
 #include <chrono>
 #include <string>
@@ -96,6 +99,34 @@ TEST(Bgm, TheBuiltInPlayerPlaysOnceOrForeverFadesAndNeverBlocks) {
     bgmPlay(tune.c_str(), true);
     bgmDispose();
     EXPECT_FALSE(plat::musicPlaying());
+}
+
+// A tune played past its end: repeating, it still sounds after several of
+// its lengths; played once, it falls silent after one.
+TEST(Bgm, ARepeatingTuneSoundsPastItsEndAndAOnceTuneStops) {
+    TempDir dir;
+    const int rate = 44100;
+    std::vector<float> tone(size_t(rate / 4));  // a quarter second
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    ASSERT_TRUE(writeOgg("short.ogg", tone, rate, kMusicRms));
+    bgmInitialize(true);
+    ASSERT_NE(bgmPlayer, nullptr);
+    // The loudest output sample over `ms` from now.
+    auto peakOver = [](int ms) {
+        plat::takeSoundPeak();
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return plat::takeSoundPeak();
+    };
+    const int sounding = int(0.05 * 32768);  // the tone's peak is about 0.14 of full scale
+    bgmPlay("short.ogg", true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // four lengths
+    EXPECT_TRUE(plat::musicPlaying());
+    EXPECT_GT(peakOver(300), sounding);
+    bgmPlay("short.ogg", false);
+    EXPECT_GT(peakOver(100), sounding);
+    EXPECT_TRUE(waitFor(false, 1000));
+    EXPECT_EQ(peakOver(300), 0);
+    bgmDispose();
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "actors/VNZakoCannon.h"
 #include "actors/VNZakoAhiru.h"
 #include "actors/VNZakoGen.h"
+#include "devices/OruAscii.h"
 #include "devices/OruInput.h"
+#include "devices/OruSprite.h"
 #include "engine/OFFile.h"
 #include "devices/VNAssets.h"
 #include "game/GameDefs.h"
@@ -427,7 +429,54 @@ TEST(SceneScreens, GameAndGameOverAsDrawn) {
     VNWork::Instance()->playing = false;
     while (game()->step != GAMEOVER_WAIT) p.frame();
     p.frame(true);
-    p.screenshot("gameover");
+    std::vector<uint32_t> over = p.screenshot("gameover");
+    ASSERT_EQ(game()->rank, -1);  // no row blinks: all white
+
+    // What the screen must show on top of the shaft: GAME OVER in 24-pixel
+    // letters, evenly spaced along text row 4, and the default table in two
+    // columns of ten, in 16-pixel text. Drawn alone on two clear colours,
+    // the pixels where both agree are the opaque parts of the glyphs; the
+    // game-over screen must show exactly those there.
+    auto textsAlone = [](D3DCOLOR clear) {
+        OruX::oxClear(clear);
+        OruX::oxmDev8->BeginScene();
+        gOruAscii->color = 0xFFFFFFFF;
+        gOruAscii->scale = 3;
+        for (int j = 0; j < 8; ++j) {
+            gOruAscii->column = 6 + 2 * j;
+            gOruAscii->row = 4;
+            gOruAscii->Print(std::string(1, "GAMEOVER"[j]).c_str());
+        }
+        gOruAscii->scale = 2;
+        for (int j = 0; j < 20; ++j) {
+            char line[32];
+            snprintf(line, sizeof line, "%2d %07d %4dm", j + 1, (20 - j) * 1000, 20 - j);
+            gOruAscii->column = j < 10 ? 2 : 22;
+            gOruAscii->row = j < 10 ? 10 + 2 * j : 2 * j - 10;
+            gOruAscii->Print(line);
+        }
+        gOruSprite->Flush2D();
+        gOruSprite->Clear2D();
+        OruX::oxmDev8->EndScene();
+        OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr);
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+        return px;
+    };
+    std::vector<uint32_t> onBlack = textsAlone(0xFF000000), onWhite = textsAlone(0xFFFFFFFF);
+    ASSERT_EQ(over.size(), onBlack.size());
+    ASSERT_EQ(over.size(), onWhite.size());
+    int glyph = 0, wrong = 0, letterGlyph = 0;
+    for (size_t i = 0; i < over.size(); ++i) {
+        if ((onBlack[i] & 0xFFFFFF) != (onWhite[i] & 0xFFFFFF)) continue;
+        ++glyph;
+        letterGlyph += i / 640 >= 96 && i / 640 < 120;
+        wrong += (over[i] & 0xFFFFFF) != (onBlack[i] & 0xFFFFFF);
+    }
+    EXPECT_GT(letterGlyph, 8 * 100);
+    EXPECT_GT(glyph, 20 * 13 * 30);
+    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

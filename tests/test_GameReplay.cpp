@@ -92,6 +92,10 @@ uint64_t digest() {
     return d.h;
 }
 
+// Her colours as the character texture paints them.
+const uint32_t kHeroineHair = 0xE8487C, kHeroineHairDark = 0xA02858;
+const uint32_t kHeroineDress = 0x3A5CD0, kHeroineDressDark = 0x243C90;
+
 std::vector<uint32_t> readWords(const std::string& name) {
     std::string bytes = readFile(name);
     std::vector<uint32_t> words(bytes.size() / 4);
@@ -134,15 +138,36 @@ protected:
     static bool scene(int id) { return OruEngine::oemSceneId == id; }
     // The title has started a game or the demo: the next frame is game frame 0.
     static bool started() { return scene(SCENE_TITLE) && gOruInput->oimRingPos == 0 && VNWork::Instance()->playing; }
-    void screenshot(const std::string& name) {
+    // Saves the frame just drawn and checks that it shows the heroine where
+    // she is: pixels of her hair's and her dress's colours inside the box
+    // around her, and none of them anywhere else.
+    void screenshot(const std::string& name, const VNPlayer* p) {
         int w = 0, h = 0;
         std::vector<uint32_t> pixels;
         ASSERT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, pixels));
+        ASSERT_EQ(size_t(w) * h, pixels.size());
         std::string folder = std::string(RUN_DIR) + "/../screenshots";
         mkdir(folder.c_str(), 0755);
         EXPECT_TRUE(writePng(folder + "/" + name, w, h, pixels));
-        // Something besides the background: the heroine's sprites are drawn.
-        EXPECT_EQ(size_t(w) * h, pixels.size());
+        auto near = [](uint32_t px, uint32_t rgb) {
+            for (int s = 0; s < 24; s += 8)
+                if (std::abs(int((px >> s) & 0xFF) - int((rgb >> s) & 0xFF)) > 10) return false;
+            return true;
+        };
+        int hairIn = 0, hairOut = 0, dressIn = 0, dressOut = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint32_t px = pixels[size_t(y) * w + x];
+                bool in = std::fabs(x - p->pos.x) < 64 && std::fabs(y - p->pos.y) < 64;
+                bool hair = near(px, kHeroineHair) || near(px, kHeroineHairDark);
+                (in ? hairIn : hairOut) += hair;
+                bool dress = near(px, kHeroineDress) || near(px, kHeroineDressDark);
+                (in ? dressIn : dressOut) += dress;
+            }
+        EXPECT_GT(hairIn, 100) << name;
+        EXPECT_GT(dressIn, 100) << name;
+        EXPECT_EQ(hairOut, 0) << name;
+        EXPECT_EQ(dressOut, 0) << name;
     }
     TempDir dir;
     FakeDirectInput input;
@@ -168,10 +193,10 @@ TEST_F(GameReplay, ARecordedGamePlaysBackAsTheDemoFrameByFrame) {
         main->Frame(draw);
         live.push_back(digest());
         if (draw && !swingShot && p->fireTime == 0) {
-            screenshot("swing.png");
+            screenshot("swing.png", p);
             swingShot = true;
         } else if (draw) {
-            screenshot("shot.png");
+            screenshot("shot.png", p);
             shotShot = true;
         }
         if (p && p->grip->wire == WIRE_HOOKED) ++hooks;

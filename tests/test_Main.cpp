@@ -119,6 +119,7 @@ TEST_F(ShellTest, MalformedValuesAreWrittenBackAsUsed) {
     EXPECT_EQ(iniValue(ini, "Int"), "2");
     EXPECT_EQ(iniValue(ini, "RefleshRate"), "60");
     EXPECT_EQ(iniValue(ini, "Top"), "32");
+    EXPECT_EQ(iniValue(ini, "Left"), "15");
 }
 
 TEST_F(ShellTest, IntThinsTheDrawingButNotTheUpdates) {

@@ -104,9 +104,10 @@ TEST_F(OruBehaveTest, CreationInLaterAndEarlierLayers) {
 TEST_F(OruBehaveTest, PostUpdateAndDrawWalkInOrderAndDeleteNothing) {
     new Probe(1, "A");
     new Probe(0, "B");
+    new Probe(1, "C");
     for (int l = 0; l < OB_LAYER_COUNT; ++l) OruBehave::PostUpdateLayer(l);
     OruBehave::DrawLayer(1);
-    EXPECT_EQ(calls, (std::vector<std::string>{"post B", "post A", "draw A"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"post B", "post A", "post C", "draw A", "draw C"}));
 }
 
 TEST_F(OruBehaveTest, DeleteAllTakesLayerZeroFirstOldestFirst) {

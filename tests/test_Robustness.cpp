@@ -8,6 +8,7 @@
 #include "game/VNWork.h"
 #include "platform/hooks.h"
 #include "platform/imagefile.h"
+#include "platform/vcl.h"
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"
 #include "tools/assetgen/Scramble.h"
@@ -61,12 +62,23 @@ TEST(Robustness, DamagedFilesEverywhere) {
             EXPECT_TRUE(demoPlayed);
             EXPECT_EQ(form->Int, 100);
             EXPECT_EQ(form->RefleshRate, 60);
+            EXPECT_EQ(form->Top(), 0);  // the garbage after Top= reads as the default
+            EXPECT_EQ(form->Left(), 0);
             app.DestroyForms();
             plat::resetClock();
         }
-        std::string ini = readFile("vrnk.ini");
-        for (const char* key : {"WindowMode=", "RefleshRate=", "Int=", "BGM=", "DebugLog=", "Top=", "Left="})
-            EXPECT_NE(ini.find(key), std::string::npos) << key;
+        // Every key written back with the value the run used, in the form the
+        // next run reads: the defaults for what was missing or malformed.
+        TIniFile ini("./vrnk.ini");
+        const struct {
+            const char* section;
+            const char* key;
+            const char* value;
+        } written[] = {{"Screen", "WindowMode", "1"}, {"Screen", "RefleshRate", "60"}, {"Screen", "Int", "100"},
+                       {"Sound", "BGM", "1"},         {"Etc", "DebugLog", "0"},        {"Form", "Top", "0"},
+                       {"Form", "Left", "0"}};
+        for (const auto& k : written)
+            EXPECT_EQ(ini.ReadString(k.section, k.key, "(missing)"), k.value) << k.key << " in round " << round;
         EXPECT_EQ(readFile("score.dat").size(), 160u);
     }
 }
