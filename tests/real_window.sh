@@ -61,6 +61,14 @@ is_at() { [ "$(frame_origin "$1")" = "$2" ]; }
 same_snapshot() { [ "$(snapshot "$1")" = "$2" ]; }
 is_maximized() { xprop -id "$1" _NET_WM_STATE | grep -q '_NET_WM_STATE_MAXIMIZED_HORZ'; }
 
+# Just after it starts, openbox can leave a map request unhandled until some
+# other event reaches it (seen: 75 s); a property change on the root window
+# is such an event, and harmless.
+wake_wm() {
+  [ "$wm" = openbox ] || return 0
+  xprop -root -f _MIROKANE_TEST_WAKE 8s -set _MIROKANE_TEST_WAKE 1 2>/dev/null || true
+}
+
 # A desktop window: xeyes, named so that it can be found again; sets $eyes_id.
 eyes() {
   xeyes -name "$1" -geometry "$2" >/dev/null 2>&1 &
@@ -70,6 +78,7 @@ eyes() {
     eyes_id=$(xdotool search --classname "^$1\$" 2>/dev/null | head -n1 || true)
     [ -n "$eyes_id" ] && viewable "$eyes_id" && managed "$eyes_id" && return 0
     sleep 0.1
+    wake_wm
   done
   fail "$1 did not open"
 }
@@ -85,6 +94,7 @@ start_game() {
     win=$(xdotool search --name '^Mirokane$' 2>/dev/null | head -n1 || true)
     [ -n "$win" ] && viewable "$win" && break
     sleep 0.1
+    wake_wm
   done
   [ -n "$win" ] || abort "no window titled Mirokane"
 }

@@ -64,6 +64,14 @@ check() {
     for _ in $(seq 100); do [ -n "$(xdotool search --class "$wm" 2>/dev/null)" ] && break; sleep 0.05; done
   fi
 
+  # Just after it starts, openbox can leave a map request unhandled until
+  # some other event reaches it (seen: 75 s); a property change on the root
+  # window is such an event, and harmless.
+  wake_wm() {
+    [ "$wm" = openbox ] || return 0
+    xprop -root -f _MIROKANE_TEST_WAKE 8s -set _MIROKANE_TEST_WAKE 1 2>/dev/null || true
+  }
+
   (cd "$work/game" && exec "$exe") &
   gpid=$!
   local win=""
@@ -71,6 +79,7 @@ check() {
     win=$(xdotool search --name '^Mirokane$' 2>/dev/null | head -n1 || true)
     [ -n "$win" ] && break
     sleep 0.1
+    wake_wm
   done
   [ -n "$win" ] || fail "no window titled Mirokane"
 
@@ -94,6 +103,7 @@ check() {
     read -r p c k _ <<< "$seen" || true
     if shown "${p:-}" && [ "${c:-}" = 7b4b4b ]; then break; fi
     sleep 0.25
+    wake_wm
   done
   read -r p c k b1 b2 <<< "$seen" || true
   echo "$case: panel at $panel $p, clear colour at $clear $c, corner at $corner $k, bars ${bars[*]:-none} ${b1:-} ${b2:-}"
