@@ -6,6 +6,7 @@
 #include "actors/VNPShot.h"
 #include "devices/OruWave.h"
 #include "game/GameDefs.h"
+#include "support/Debris.h"
 #include "support/Draws.h"
 #include "support/World.h"
 
@@ -91,16 +92,15 @@ TEST_F(VNZakoTest, DeathExplodesDropsScoresAndSoundsInThatOrder) {
         if (auto* a = dynamic_cast<VNZakoAhiru*>(e)) a->hp = 1, a->hit = true, a->shooter.timer = 1;
         if (auto* a = dynamic_cast<VNZakoAhiru2*>(e)) a->hp = 1, a->hit = true, a->shooter.timer = 1;
         if (saru) saru->hp = 1, saru->hit = true;
-        uint32_t before = GameRandom::state;
+        DrawTable t(GameRandom::state);
         EXPECT_FALSE(e->Update());
         delete e;
-        EXPECT_EQ(drawsBetween(before, GameRandom::state), 2 + 17 * 8 + 3 + 1);
+        // The explosion's draws first, then the items', and nothing else.
+        debris::expectExplosion(t, at, c.size, 8);
+        debris::expectItems(t, at, 3);
+        EXPECT_EQ(int(t.taken), 2 + 17 * 8 + 3 + 1);
+        EXPECT_EQ(GameRandom::state, t.stateAfter());
         EXPECT_EQ(count(LAYER_ENEMY_SHOT), 0);
-        EXPECT_EQ(count(LAYER_ITEM), 3);
-        VNBomb* centre = first<VNBomb>(LAYER_BOMB);
-        ASSERT_NE(centre, nullptr);
-        EXPECT_EQ(centre->position.x, at.x);
-        EXPECT_EQ(centre->scale, c.size);
         EXPECT_EQ(work.score, uint32_t(c.points));
         EXPECT_EQ(played(SE_BOMB), size_t(c.kind + 1));
         EXPECT_EQ(work.zakoCount, 0);
