@@ -163,7 +163,8 @@ TEST_F(VNBossManTest, HitTestsAndHooks) {
     VNBossBit* bit = bits().back();
     bit->pos = b->grip->pos;  // both within reach: the newer bit wins
     EXPECT_EQ(VNHanged::FindNear(&b->grip->pos, 8.0f), bit->id);
-    EXPECT_GT(bit->id, b->id);
+    for (VNBossBit* other : bits()) other->pos = OCVector(0, 0, 0);  // no bit in reach: the boss
+    EXPECT_EQ(VNHanged::FindNear(&b->grip->pos, 8.0f), b->id);
     std::vector<OruSprite::Sprite2D> v = drawn(b);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].cell, CELL_BOSS);
