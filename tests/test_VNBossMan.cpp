@@ -3,6 +3,7 @@
 #include "actors/VNEShot.h"
 #include "devices/OruWave.h"
 #include "game/GameDefs.h"
+#include "support/Debris.h"
 #include "support/Draws.h"
 #include "support/World.h"
 
@@ -121,6 +122,32 @@ TEST_F(VNBossManTest, TheBossesDeathTakesEveryBitSilently) {
     EXPECT_EQ(played(SE_BOMB), bombs + 1);
     EXPECT_EQ(played(SE_BOMB2), 1u);
     EXPECT_EQ(OruScratch::osmCount, 0);
+}
+
+TEST_F(VNBossManTest, DeathsDrawTheirExplosionThenTheirItems) {
+    work.depth = 8;  // factor 1: 16 items in two rings for the boss, 2 for a bit
+    VNBossMan* b = new VNBossMan();
+    VNBossBit* bit = bits()[1];
+    bit->hp = 1;
+    bit->hit = true;
+    const OCVector at = bit->pos;
+    DrawTable t(GameRandom::state);
+    EXPECT_FALSE(bit->Update());
+    delete bit;
+    debris::expectExplosion(t, at, 0.7f, 3);
+    debris::expectItems(t, at, 2);
+    EXPECT_EQ(GameRandom::state, t.stateAfter());
+    for (int layer : {LAYER_BOMB, LAYER_EFFECT, LAYER_ITEM})
+        while (OruBehave* o = OruBehave::Head(layer)) delete o;
+    b->grip->hp = 1;
+    b->hit = true;
+    const OCVector centre = b->grip->pos;
+    t = DrawTable(GameRandom::state);
+    EXPECT_FALSE(b->Update());
+    delete b;
+    debris::expectExplosion(t, centre, 2.0f, 8);
+    debris::expectItems(t, centre, 16);
+    EXPECT_EQ(GameRandom::state, t.stateAfter());
 }
 
 TEST_F(VNBossManTest, ABitsDeathCanEndTheSharedHitPoints) {
