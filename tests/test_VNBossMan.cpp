@@ -36,8 +36,10 @@ TEST_F(VNBossManTest, BitsInRingsByDepthShareTheHitPoints) {
         SCOPED_TRACE(c.depth);
         work.depth = c.depth;
         uint32_t before = GameRandom::state;
+        DrawTable t(before);
         VNBossMan* b = new VNBossMan();
         EXPECT_EQ(drawsBetween(before, GameRandom::state), 1 + int(c.rings.size()));
+        EXPECT_EQ(b->direction, t.next() >= 16384 ? 1.0f : -1.0f);
         std::vector<VNBossBit*> v = bits();
         int n = 0;
         for (int k : c.rings) n += k;
@@ -46,12 +48,16 @@ TEST_F(VNBossManTest, BitsInRingsByDepthShareTheHitPoints) {
         EXPECT_EQ(b->grip->refCount, 1 + n);
         EXPECT_EQ(work.bossCount, 1);
         size_t i = 0;
-        for (size_t ring = 1; ring <= c.rings.size(); ++ring)
+        for (size_t ring = 1; ring <= c.rings.size(); ++ring) {
+            // one draw per ring, after the direction's: its first bit's angle
+            float a = 3.1415927f * (float(t.next()) / 16384.0f - 1.0f);
             for (int k = 0; k < c.rings[ring - 1]; ++k, ++i) {
+                EXPECT_NEAR(v[i]->angle, a + float(k) * (6.2831855f / float(c.rings[ring - 1])), 1e-5f) << i;
                 EXPECT_EQ(v[i]->radius, 48.0f * ring);
                 EXPECT_FLOAT_EQ(v[i]->speed, (ring % 2 ? 1.0f : -1.0f) * 0.009817477f);
                 EXPECT_FALSE(v[i]->active);
             }
+        }
         EXPECT_FALSE(b->active);
         OruBehave::DeleteAll();
         EXPECT_EQ(work.bossCount, 0);
