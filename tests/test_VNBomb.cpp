@@ -30,6 +30,14 @@ TEST_F(VNBombTest, ExplodeFeedsEachDrawToItsOwnField) {
     }
 }
 
+TEST_F(VNBombTest, AFragmentSpinsForwardFromASignDrawOf16384) {
+    for (auto [r, sign] : {std::pair<int, float>{16384, 1.0f}, {16383, -1.0f}}) {
+        primeAfter(1, r);  // rotation first, then the sign
+        VNFragment f(OCVector(100, 100, 0), OCVector(0, 0, 0), 1.0f);
+        EXPECT_EQ(f.spin > 0.0f ? 1.0f : -1.0f, sign) << r;
+    }
+}
+
 TEST_F(VNBombTest, ALatePuffWaitsInvisibleAndDriftsThenShowsEightCells) {
     VNBomb* b = new VNBomb(OCVector(100, 100, 0), OCVector(0.125f, 0, 0), 0.0f, 1.0f, -16);
     for (int i = 0; i < 15; ++i) {

@@ -27,6 +27,15 @@ inline void primeNext(int r) {
     GameRandom::state = (wanted - 1u) * inverse;
 }
 
+// Sets the generator so that the value after the next `skip` ones is r.
+inline void primeAfter(int skip, int r) {
+    primeNext(r);
+    const uint32_t a = 22695477u;
+    uint32_t inverse = 1;
+    for (int i = 0; i < 5; ++i) inverse *= 2 - a * inverse;
+    for (int i = 0; i < skip; ++i) GameRandom::state = (GameRandom::state - 1u) * inverse;
+}
+
 // The next n values of a generator in `state`, stepped here rather than by the
 // game's generator, so that a test can say which value feeds which field.
 inline std::vector<int> drawsFrom(uint32_t state, int n) {
