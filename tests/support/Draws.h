@@ -47,7 +47,7 @@ inline std::vector<int> drawsFrom(uint32_t state, int n) {
     return v;
 }
 
-// The values a piece of code is expected to draw, taken in order.
+// The values a step of the game is expected to draw, taken in order.
 struct DrawTable {
     explicit DrawTable(uint32_t state, int n = 4096) : values(drawsFrom(state, n)), start(state) {}
     int next() { return values.at(taken++); }
