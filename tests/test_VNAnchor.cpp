@@ -67,14 +67,34 @@ TEST_F(VNAnchorTest, FlyingOutOfRangeRetractsAtFullSpeedAndIsRemovedNearTheHand)
     frame();
     EXPECT_EQ(a->restLength, 3.0f);
     EXPECT_FLOAT_EQ(a->vel.x, -24.0f);  // pulled back by the chain, not slowed
-    ASSERT_EQ(count(LAYER_ANCHOR), 1);  // not removable in the first retract frame
+    ASSERT_EQ(count(LAYER_ANCHOR), 1);  // still beyond 48 px of the hand
+    // The second retract step (rest length 2) pulls it to within 48 px of the hand: gone.
     frame();
-    if (count(LAYER_ANCHOR)) {
-        EXPECT_EQ(a->restLength, 2.0f);
-    }
-    while (count(LAYER_ANCHOR) && frames++ < 300) frame();
     EXPECT_EQ(count(LAYER_ANCHOR), 0);
     EXPECT_EQ(grip->wire, WIRE_IDLE);
+    done();
+}
+
+TEST_F(VNAnchorTest, NearTheHandItIsRemovedInTheSecondRetractFrameNotTheFirst) {
+    OCVector at(300, 200, 0);  // 4 px from the hand
+    VNPin* pin = new VNPin(&at);
+    VNAnchor* a = fire(1.5707964f);
+    frame();
+    frame();
+    ASSERT_EQ(a->state, ANCHOR_HOOKED);
+    grip->release = true;
+    frame();  // turns to retracting; no retract step yet
+    ASSERT_EQ(a->state, ANCHOR_RETRACT);
+    EXPECT_EQ(a->restLength, 4.0f);
+    frame();
+    ASSERT_EQ(count(LAYER_ANCHOR), 1);  // within reach of the hand, but the rest length is 3
+    EXPECT_EQ(a->restLength, 3.0f);
+    OCVector h = grip->hand - a->pos;
+    EXPECT_LT(ocDot(h, h), 48.0f * 48.0f);
+    frame();
+    EXPECT_EQ(count(LAYER_ANCHOR), 0);
+    EXPECT_EQ(grip->wire, WIRE_IDLE);
+    delete pin;
     done();
 }
 

@@ -2,6 +2,7 @@
 
 #include "actors/VNSplash.h"
 #include "game/GameDefs.h"
+#include "support/Debris.h"
 #include "support/World.h"
 
 #include <cmath>
@@ -10,37 +11,30 @@ namespace {
 
 class VNBombTest : public WorldTest {};
 
-TEST_F(VNBombTest, ExplodeMakesPuffsAndFragmentsFromAFixedNumberOfDraws) {
+TEST_F(VNBombTest, ExplodeFeedsEachDrawToItsOwnField) {
     struct Case {
         float size;
         int n;
         int draws;
     };
     for (Case c : {Case{0.7f, 8, 138}, Case{2.0f, 8, 138}, Case{0.7f, 3, 53}, Case{1.0f, 1, 19}}) {
-        SCOPED_TRACE(c.n);
-        uint32_t expected = GameRandom::state;
-        for (int i = 0; i < c.draws; ++i) expected = expected * 22695477u + 1u;
-        Explode(OCVector(320, 200, 0), c.size, c.n);
-        EXPECT_EQ(GameRandom::state, expected);
-        EXPECT_EQ(count(LAYER_BOMB), 1 + c.n);
-        EXPECT_EQ(count(LAYER_EFFECT), 2 * c.n);
-        VNBomb* centre = first<VNBomb>(LAYER_BOMB);
-        EXPECT_EQ(centre->position.x, 320.0f);
-        EXPECT_EQ(centre->scale, c.size);
-        for (OruBehave* o = OruBehave::Head(LAYER_BOMB)->Next(); o; o = o->Next()) {
-            VNBomb* b = static_cast<VNBomb*>(o);
-            OCVector d = b->position - OCVector(320, 200, 0);
-            EXPECT_NEAR(std::sqrt(ocDot(d, d)), 64.0f * c.size, 1e-3f);
-            EXPECT_GE(b->counter, -16);
-            EXPECT_LE(b->counter, 0);
-        }
-        for (OruBehave* o = OruBehave::Head(LAYER_EFFECT); o; o = o->Next()) {
-            VNFragment* f = static_cast<VNFragment*>(o);
-            float spin = std::fabs(f->spin);
-            EXPECT_GE(spin, 3.1415927f / 8);
-            EXPECT_LT(spin, 3.1415927f / 4);
-        }
+        SCOPED_TRACE(testing::Message() << c.size << " x " << c.n);
+        DrawTable t(GameRandom::state);
+        const OCVector p(320, 200, 0);
+        Explode(p, c.size, c.n);
+        // centre angle, ring base, three per ring puff, four per fragment and three in its constructor
+        debris::expectExplosion(t, p, c.size, c.n);
+        EXPECT_EQ(int(t.taken), c.draws);
+        EXPECT_EQ(GameRandom::state, t.stateAfter());
         OruBehave::DeleteAll();
+    }
+}
+
+TEST_F(VNBombTest, AFragmentSpinsForwardFromASignDrawOf16384) {
+    for (auto [r, sign] : {std::pair<int, float>{16384, 1.0f}, {16383, -1.0f}}) {
+        primeAfter(1, r);  // rotation first, then the sign
+        VNFragment f(OCVector(100, 100, 0), OCVector(0, 0, 0), 1.0f);
+        EXPECT_EQ(f.spin > 0.0f ? 1.0f : -1.0f, sign) << r;
     }
 }
 

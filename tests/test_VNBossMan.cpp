@@ -3,6 +3,7 @@
 #include "actors/VNEShot.h"
 #include "devices/OruWave.h"
 #include "game/GameDefs.h"
+#include "support/Debris.h"
 #include "support/Draws.h"
 #include "support/World.h"
 
@@ -35,8 +36,10 @@ TEST_F(VNBossManTest, BitsInRingsByDepthShareTheHitPoints) {
         SCOPED_TRACE(c.depth);
         work.depth = c.depth;
         uint32_t before = GameRandom::state;
+        DrawTable t(before);
         VNBossMan* b = new VNBossMan();
         EXPECT_EQ(drawsBetween(before, GameRandom::state), 1 + int(c.rings.size()));
+        EXPECT_EQ(b->direction, t.next() >= 16384 ? 1.0f : -1.0f);
         std::vector<VNBossBit*> v = bits();
         int n = 0;
         for (int k : c.rings) n += k;
@@ -45,12 +48,16 @@ TEST_F(VNBossManTest, BitsInRingsByDepthShareTheHitPoints) {
         EXPECT_EQ(b->grip->refCount, 1 + n);
         EXPECT_EQ(work.bossCount, 1);
         size_t i = 0;
-        for (size_t ring = 1; ring <= c.rings.size(); ++ring)
+        for (size_t ring = 1; ring <= c.rings.size(); ++ring) {
+            // one draw per ring, after the direction's: its first bit's angle
+            float a = 3.1415927f * (float(t.next()) / 16384.0f - 1.0f);
             for (int k = 0; k < c.rings[ring - 1]; ++k, ++i) {
+                EXPECT_NEAR(v[i]->angle, a + float(k) * (6.2831855f / float(c.rings[ring - 1])), 1e-5f) << i;
                 EXPECT_EQ(v[i]->radius, 48.0f * ring);
                 EXPECT_FLOAT_EQ(v[i]->speed, (ring % 2 ? 1.0f : -1.0f) * 0.009817477f);
                 EXPECT_FALSE(v[i]->active);
             }
+        }
         EXPECT_FALSE(b->active);
         OruBehave::DeleteAll();
         EXPECT_EQ(work.bossCount, 0);
@@ -123,6 +130,32 @@ TEST_F(VNBossManTest, TheBossesDeathTakesEveryBitSilently) {
     EXPECT_EQ(OruScratch::osmCount, 0);
 }
 
+TEST_F(VNBossManTest, DeathsDrawTheirExplosionThenTheirItems) {
+    work.depth = 8;  // factor 1: 16 items in two rings for the boss, 2 for a bit
+    VNBossMan* b = new VNBossMan();
+    VNBossBit* bit = bits()[1];
+    bit->hp = 1;
+    bit->hit = true;
+    const OCVector at = bit->pos;
+    DrawTable t(GameRandom::state);
+    EXPECT_FALSE(bit->Update());
+    delete bit;
+    debris::expectExplosion(t, at, 0.7f, 3);
+    debris::expectItems(t, at, 2);
+    EXPECT_EQ(GameRandom::state, t.stateAfter());
+    for (int layer : {LAYER_BOMB, LAYER_EFFECT, LAYER_ITEM})
+        while (OruBehave* o = OruBehave::Head(layer)) delete o;
+    b->grip->hp = 1;
+    b->hit = true;
+    const OCVector centre = b->grip->pos;
+    t = DrawTable(GameRandom::state);
+    EXPECT_FALSE(b->Update());
+    delete b;
+    debris::expectExplosion(t, centre, 2.0f, 8);
+    debris::expectItems(t, centre, 16);
+    EXPECT_EQ(GameRandom::state, t.stateAfter());
+}
+
 TEST_F(VNBossManTest, ABitsDeathCanEndTheSharedHitPoints) {
     work.depth = 8;
     for (bool bossHit : {true, false}) {
@@ -163,7 +196,8 @@ TEST_F(VNBossManTest, HitTestsAndHooks) {
     VNBossBit* bit = bits().back();
     bit->pos = b->grip->pos;  // both within reach: the newer bit wins
     EXPECT_EQ(VNHanged::FindNear(&b->grip->pos, 8.0f), bit->id);
-    EXPECT_GT(bit->id, b->id);
+    for (VNBossBit* other : bits()) other->pos = OCVector(0, 0, 0);  // no bit in reach: the boss
+    EXPECT_EQ(VNHanged::FindNear(&b->grip->pos, 8.0f), b->id);
     std::vector<OruSprite::Sprite2D> v = drawn(b);
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].cell, CELL_BOSS);

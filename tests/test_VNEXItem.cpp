@@ -1,6 +1,7 @@
 #include "actors/VNEXItem.h"
 
 #include "game/GameDefs.h"
+#include "support/Debris.h"
 #include "support/Draws.h"
 #include "support/World.h"
 
@@ -29,12 +30,15 @@ TEST_F(VNEXItemTest, DropsGrowWithDepthInRingsOfEightMore) {
         work.depth = c.depth;
         const OCVector p(300, 200, 0);
         uint32_t before = GameRandom::state;
+        DrawTable t(before);
         DropEXItems(&p, c.count);
         std::vector<VNEXItem*> v = items();
         size_t total = 0;
         for (int n : c.rings) total += size_t(n);
         ASSERT_EQ(v.size(), total);
         EXPECT_EQ(drawsBetween(before, GameRandom::state), int(total + c.rings.size()));
+        // Each ring's angle, then the cells of its items, before the next ring.
+        debris::expectItems(t, p, int(total));
         size_t i = 0;
         for (size_t ring = 1; ring <= c.rings.size(); ++ring)
             for (int k = 0; k < c.rings[ring - 1]; ++k, ++i) {

@@ -63,11 +63,38 @@ TEST_F(VNHakaseTest, StompHandshakeAndReadiness) {
     bool sawLow = false;
     for (int i = 0; i < 120; ++i) {
         h->Update();
-        EXPECT_EQ(work.hakaseReady, h->baseY + 32.0f > h->pos.y) << i;
+        EXPECT_EQ(work.hakaseReady, h->pos.y < 462.0f) << i;  // rest height 430 + 32
         if (h->pos.y >= 462.0f) sawLow = true;
     }
     EXPECT_TRUE(sawLow);  // knocked 32 px or more below its rest height
     EXPECT_TRUE(work.hakaseReady);  // and back up again
+}
+
+TEST_F(VNHakaseTest, ReadyOnlyAboveThirtyTwoPixelsBelowItsRestHeight) {
+    for (auto [y, ready] : {std::pair<float, bool>{462.0f, false}, {461.99f, true}}) {
+        VNHakase* h = make();
+        h->pos.y = y;
+        h->vel.y = 1.0f / 6.0f;  // the upward pull of this update takes it back to 0: y stays
+        h->Update();
+        ASSERT_EQ(h->pos.y, y);
+        EXPECT_EQ(work.hakaseReady, ready) << y;
+        delete h;
+    }
+}
+
+TEST_F(VNHakaseTest, AtItsHoverPointItIsPushedDown) {
+    // At construction the hover point, 430 + 4 sin 0, is exactly where it is.
+    const float pull = 1.0f / 6.0f;
+    const float step = pull - pull / 16.0f;  // one push, then the damping
+    for (auto [y, down] : {std::pair<float, bool>{430.0f, true}, {430.01f, false}, {429.99f, true}}) {
+        VNHakase* h = make();
+        h->pos.y = y;
+        h->Update();
+        EXPECT_FLOAT_EQ(h->vel.y, down ? step : -step) << y;
+        EXPECT_FLOAT_EQ(h->pos.y, y + (down ? step : -step)) << y;
+        EXPECT_EQ(h->phase, 0.125f);
+        delete h;
+    }
 }
 
 }  // namespace

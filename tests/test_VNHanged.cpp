@@ -6,6 +6,7 @@
 #include "game/VNWork.h"
 #include "support/TestUtil.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -26,13 +27,26 @@ TEST(VNHanged, EmptyRegistryFindsNothing) {
 }
 
 TEST(VNHanged, TheNewestInReachWinsNotTheNearest) {
-    Hook nearOld(100, 100, 16);
-    Hook farNew(140, 100, 16);  // 40 px away, still within 16 + 32
-    Hook outOfReach(300, 300, 16);
-    OCVector p(100, 100, 0);
-    EXPECT_EQ(VNHanged::FindNear(&p, 32.0f), farNew.id);
-    EXPECT_GT(farNew.id, nearOld.id);
-    EXPECT_EQ(VNHanged::FindById(nearOld.id), &nearOld);
+    // Around (100, 100) with reach 16 + 32: N at the point, F 40 px off and
+    // still in reach, O out of reach. Made in the order given; the one found
+    // is the last made among those in reach.
+    const OCVector at[3] = {OCVector(100, 100, 0), OCVector(140, 100, 0), OCVector(200, 100, 0)};
+    enum { N, F, O };
+    struct Case {
+        std::vector<int> order;
+        int found;
+    };
+    for (const Case& c : {Case{{N, F}, F}, Case{{F, N}, N}, Case{{N, F, O}, F}, Case{{F, O, N}, N}, Case{{O, N, F}, F}}) {
+        std::vector<std::unique_ptr<Hook>> hooks;
+        int want = 0;
+        for (int k : c.order) {
+            hooks.push_back(std::make_unique<Hook>(at[k].x, at[k].y, 16));
+            if (k == c.found) want = hooks.back()->id;
+        }
+        OCVector p(100, 100, 0);
+        EXPECT_EQ(VNHanged::FindNear(&p, 32.0f), want) << c.order.size() << " hooks, first " << c.order[0];
+        for (auto& h : hooks) EXPECT_EQ(VNHanged::FindById(h->id), h.get());
+    }
 }
 
 TEST(VNHanged, ExactlyAtReachIsOut) {

@@ -164,6 +164,26 @@ TEST_F(VNPlayerTest, RopeLimitPullsHerBackAndDampsTheOutwardSpeed) {
     EXPECT_EQ(p->pos.x, 160.0f);
     EXPECT_EQ(p->vel.x, 1.0f);
     EXPECT_EQ(p->vel.y, 2.0f);
+    // The factor is the single-precision -1.05: with the rope along x, moving
+    // out at 1.5 px a frame, the double constant would leave another speed.
+    p->grip->anchor = OCVector(300 - 256, 250, 0);
+    p->grip->hand = OCVector(300, 250, 0);
+    p->linkPoint->point = p->grip->hand;
+    p->pos = OCVector(310, 250, 0);
+    p->vel = OCVector(1.5f, 0.5f, 0);
+    p->StateHang();
+    const float k = -1.5f * -1.05f;
+    ASSERT_NE(k, float(-1.5f * -1.05));  // the case tells the two apart
+    EXPECT_EQ(p->pos.x, 310.0f - 136.0f);
+    EXPECT_EQ(p->vel.x, 1.5f - k);
+    EXPECT_EQ(p->vel.y, 0.5f);
+    // At exactly the rope's length nothing pulls either.
+    p->grip->anchor = OCVector(300 - 120, 250, 0);
+    p->pos = OCVector(310, 250, 0);
+    p->vel = OCVector(1.5f, 0.5f, 0);
+    p->StateHang();
+    EXPECT_EQ(p->pos.x, 310.0f);
+    EXPECT_EQ(p->vel.x, 1.5f);
 }
 
 TEST_F(VNPlayerTest, PushingOnTheWireFiresTheOtherWay) {

@@ -6,6 +6,7 @@
 #include "actors/VNPShot.h"
 #include "devices/OruWave.h"
 #include "game/GameDefs.h"
+#include "support/Debris.h"
 #include "support/Draws.h"
 #include "support/World.h"
 
@@ -91,16 +92,15 @@ TEST_F(VNZakoTest, DeathExplodesDropsScoresAndSoundsInThatOrder) {
         if (auto* a = dynamic_cast<VNZakoAhiru*>(e)) a->hp = 1, a->hit = true, a->shooter.timer = 1;
         if (auto* a = dynamic_cast<VNZakoAhiru2*>(e)) a->hp = 1, a->hit = true, a->shooter.timer = 1;
         if (saru) saru->hp = 1, saru->hit = true;
-        uint32_t before = GameRandom::state;
+        DrawTable t(GameRandom::state);
         EXPECT_FALSE(e->Update());
         delete e;
-        EXPECT_EQ(drawsBetween(before, GameRandom::state), 2 + 17 * 8 + 3 + 1);
+        // The explosion's draws first, then the items', and nothing else.
+        debris::expectExplosion(t, at, c.size, 8);
+        debris::expectItems(t, at, 3);
+        EXPECT_EQ(int(t.taken), 2 + 17 * 8 + 3 + 1);
+        EXPECT_EQ(GameRandom::state, t.stateAfter());
         EXPECT_EQ(count(LAYER_ENEMY_SHOT), 0);
-        EXPECT_EQ(count(LAYER_ITEM), 3);
-        VNBomb* centre = first<VNBomb>(LAYER_BOMB);
-        ASSERT_NE(centre, nullptr);
-        EXPECT_EQ(centre->position.x, at.x);
-        EXPECT_EQ(centre->scale, c.size);
         EXPECT_EQ(work.score, uint32_t(c.points));
         EXPECT_EQ(played(SE_BOMB), size_t(c.kind + 1));
         EXPECT_EQ(work.zakoCount, 0);
@@ -163,6 +163,7 @@ TEST_F(VNZakoTest, TheHovererRingsAndMovesOnItsClock) {
     for (int i = 1; i <= 700; ++i) {
         OCVector target = s->target;
         uint32_t before = GameRandom::state;
+        DrawTable t(before, 2);
         s->Update();
         int draws = drawsBetween(before, GameRandom::state);
         if (count(LAYER_ENEMY_SHOT)) {
@@ -173,10 +174,9 @@ TEST_F(VNZakoTest, TheHovererRingsAndMovesOnItsClock) {
         if (s->target.x != target.x || s->target.y != target.y) {
             moves.push_back(i);
             EXPECT_EQ(draws, 2);
-            EXPECT_GE(s->target.y, 128.0f);
-            EXPECT_LT(s->target.y, 320.0f);
-            EXPECT_GE(s->target.x, 128.0f);
-            EXPECT_LT(s->target.x, 512.0f);
+            // y from the first draw, x from the second
+            EXPECT_FLOAT_EQ(s->target.y, 128.0f + 192.0f * float(t.values[0]) / 32768.0f);
+            EXPECT_FLOAT_EQ(s->target.x, 320.0f + 192.0f * (float(t.values[1]) / 16384.0f - 1.0f));
         }
         for (OruBehave* o = OruBehave::Head(LAYER_ENEMY_SHOT); o;) {
             OruBehave* n = o->Next();
@@ -194,6 +194,17 @@ TEST_F(VNZakoTest, TheHovererRingsAndMovesOnItsClock) {
     EXPECT_LE(v[0].cell, CELL_SARU_LOWER + 5);
     EXPECT_EQ(v[1].cell, s->cell);
     delete s;
+}
+
+TEST_F(VNZakoTest, TheHovererFacesTheHeroineFromHerOwnXOn) {
+    for (auto [px, cell] : {std::pair<float, int>{300.0f, CELL_SARU + 1}, {299.99f, CELL_SARU}, {300.01f, CELL_SARU + 1}}) {
+        VNZakoSaru s(300);
+        s.pos = s.target = OCVector(300, 200, 0);  // at rest: the easing leaves x alone
+        work.playerPos = OCVector(px, 100, 0);
+        s.Update();
+        ASSERT_EQ(s.pos.x, 300.0f);
+        EXPECT_EQ(s.cell, cell) << px;
+    }
 }
 
 TEST_F(VNZakoTest, HitTestRadiusIsStrictAndAddsTheAttackers) {

@@ -3,6 +3,7 @@
 #include "actors/VNEShot.h"
 #include "devices/OruWave.h"
 #include "game/GameDefs.h"
+#include "support/Debris.h"
 #include "support/World.h"
 
 #include <cmath>
@@ -56,7 +57,13 @@ TEST_F(VNZakoCannonTest, EightHitFramesLeaveABlinkingWreckThatStillHooks) {
     clearShots();
     k->hit = true;
     float angle = k->angle;
+    const OCVector place = k->pos;
+    DrawTable t(GameRandom::state);
     EXPECT_TRUE(k->Update());
+    // The explosion's draws, then the items', at its place before this update's rise.
+    debris::expectExplosion(t, place, 0.7f, 8);
+    debris::expectItems(t, place, 3);
+    EXPECT_EQ(GameRandom::state, t.stateAfter());
     EXPECT_EQ(k->state, CANNON_WRECK);
     EXPECT_FALSE(k->active);
     EXPECT_EQ(k->cell, CELL_PIN);
