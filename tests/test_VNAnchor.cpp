@@ -13,11 +13,10 @@ namespace {
 class VNAnchorTest : public WorldTest {
 protected:
     // A wire fired from the heroine's place without a heroine: the test is the hand.
-    VNAnchor* fire(float angle) {
+    VNAnchor* fire(float angle, OCVector start = OCVector(320, 200, 0), OCVector at = OCVector(304, 200, 0)) {
         grip = new VNPlayerGrip();
         hand = new VNChainGrip();
-        grip->hand = hand->point = OCVector(304, 200, 0);
-        OCVector start(320, 200, 0);
+        grip->hand = hand->point = at;
         return new VNAnchor(grip, &start, angle, hand);
     }
     void done() {
@@ -96,6 +95,36 @@ TEST_F(VNAnchorTest, NearTheHandItIsRemovedInTheSecondRetractFrameNotTheFirst) {
     EXPECT_EQ(grip->wire, WIRE_IDLE);
     delete pin;
     done();
+}
+
+TEST_F(VNAnchorTest, RemovedOnlyStrictlyWithin48PxOfTheHandAfterThePull) {
+    // Fired straight down (heading 0: every point stays on x = 320) and
+    // pulled back at once, its links still gathered at the tail 12 px above
+    // it. Link 0 only sags by gravity, a fraction of a pixel, so with rest
+    // length 2 the pull leaves the anchor where it is; with rest length 0 it
+    // pulls the anchor down by that sag.
+    const float below148 = std::nextafter(148.0f, 0.0f);
+    struct Case {
+        float startY, handY, rest;
+        bool removed;
+    };
+    for (Case c : {Case{148.0f, 100.0f, 3.0f, false},   // exactly 48 px
+                   Case{below148, 100.0f, 3.0f, true},  // the nearest float inside
+                   Case{148.0f, 196.05f, 0.0f, true}}) {  // 48.05 px until the pull
+        SCOPED_TRACE(c.handY);
+        VNAnchor* a = fire(0.0f, OCVector(320, c.startY, 0), OCVector(320, c.handY, 0));
+        a->state = ANCHOR_RETRACT;
+        a->restLength = c.rest;
+        a->vel = OCVector(0, 0, 0);
+        frame();
+        EXPECT_EQ(count(LAYER_ANCHOR), c.removed ? 0 : 1);
+        if (!c.removed) {
+            EXPECT_EQ(a->pos.x, 320.0f);  // not pulled: still exactly 48 px away
+            EXPECT_EQ(a->pos.y, c.startY);
+            delete a;
+        }
+        done();
+    }
 }
 
 TEST_F(VNAnchorTest, HooksTheNewestInReachAndWinsOverTheRangeTest) {
