@@ -29,6 +29,8 @@ protected:
         }
         return v;
     }
+    // The heading a ring starts from, for a draw r: (r/16384 - 1) half turns.
+    static float ringStart(int r) { return (float(r) / 16384.0f - 1.0f) * 3.1415927f; }
     std::vector<VNEShot*> shots() {
         std::vector<VNEShot*> v;
         for (OruBehave* o = OruBehave::Head(LAYER_ENEMY_SHOT); o; o = o->Next()) v.push_back(static_cast<VNEShot*>(o));
@@ -80,15 +82,17 @@ TEST_F(VNEShooterTest, OneRingPerSetEvenlySpread) {
         s.Set(SHOOTER_RING, 0);
         uint32_t before = GameRandom::state;
         s.Fire(OCVector(100, 100, 0), 2.0f);
-        EXPECT_EQ(drawsBetween(before, GameRandom::state), 1);
+        DrawTable draws(before);
+        // The one draw sets the first shot's heading; the rest follow one step
+        // apart around the circle, at speed 1.5.
+        float a = ringStart(draws.next());
+        EXPECT_EQ(draws.stateAfter(), GameRandom::state);
         std::vector<VNEShot*> v = shots();
         ASSERT_EQ(v.size(), size_t(n)) << level;
         EXPECT_EQ(v[0]->kind, ESHOT_BALL);
-        // Neighbours one step apart on the circle, at speed 1.5.
-        float chord = 2.0f * 1.5f * std::sin(3.1415927f / float(n));
-        for (size_t i = 1; i < v.size(); ++i) {
-            OCVector d = v[i]->velocity - v[i - 1]->velocity;
-            EXPECT_NEAR(std::sqrt(ocDot(d, d)), chord, 1e-4f);
+        for (size_t i = 0; i < v.size(); ++i, a += 6.2831855f / float(n)) {
+            EXPECT_NEAR(v[i]->velocity.x, -1.5f * std::sin(a), 1e-4f) << i;
+            EXPECT_NEAR(v[i]->velocity.y, 1.5f * std::cos(a), 1e-4f) << i;
         }
         EXPECT_EQ(s.pattern, SHOOTER_OFF);
         OruBehave::DeleteAll();
@@ -116,13 +120,19 @@ TEST_F(VNEShooterTest, WallRingsAllHeadForTheHeroine) {
         if (c.level == 313) {
             EXPECT_EQ(drawsBetween(before, GameRandom::state), 21);
         } else {
-            EXPECT_EQ(drawsBetween(before, GameRandom::state), int(c.rings.size()));
+            // Ring k, 24k px out, starts at the angle of the k-th draw and
+            // steps evenly round by its own size.
+            DrawTable draws(before);
             size_t i = 0;
-            for (size_t k = 1; k <= c.rings.size(); ++k)
-                for (int j = 0; j < c.rings[k - 1]; ++j, ++i) {
-                    OCVector d = v[i]->position - m;
-                    EXPECT_NEAR(std::sqrt(ocDot(d, d)), 24.0f * k, 1e-3f);
+            for (size_t k = 1; k <= c.rings.size(); ++k) {
+                const int n = c.rings[k - 1];
+                float a = ringStart(draws.next());
+                for (int j = 0; j < n; ++j, ++i, a += 6.2831855f / float(n)) {
+                    EXPECT_NEAR(v[i]->position.x, m.x - 24.0f * k * std::sin(a), 1e-3f) << k << ':' << j;
+                    EXPECT_NEAR(v[i]->position.y, m.y + 24.0f * k * std::cos(a), 1e-3f) << k << ':' << j;
                 }
+            }
+            EXPECT_EQ(draws.stateAfter(), GameRandom::state);
         }
         const float h = std::atan2(-300.0f, 200.0f);
         for (VNEShot* shot : v) {
