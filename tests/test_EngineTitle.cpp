@@ -1,7 +1,11 @@
 #include "game/EngineTitle.h"
 
+#include "devices/OruAscii.h"
 #include "devices/OruInput.h"
+#include "devices/OruSprite.h"
+#include "devices/VNAssets.h"
 #include "game/EngineGame.h"
+#include "game/EngineOpening.h"
 #include "game/GameDefs.h"
 #include "game/GameRandom.h"
 #include "game/VNBGScroll.h"
@@ -110,27 +114,91 @@ TEST(EngineTitle, APressInTheDemoFrameStartsAGameInstead) {
 
 namespace {
 
-int distinctColours(const std::vector<uint32_t>& px) {
-    std::vector<uint32_t> c(px);
-    for (auto& v : c) v &= 0xFFFFFF;
-    std::sort(c.begin(), c.end());
-    return int(std::unique(c.begin(), c.end()) - c.begin());
+// The picture the real device makes of `draws` alone on a cleared screen.
+template <class F>
+std::vector<uint32_t> drawnAlone(D3DCOLOR clear, F draws) {
+    OruX::oxClear(clear);
+    OruX::oxmDev8->BeginScene();
+    draws();
+    gOruSprite->Flush2D();
+    gOruSprite->Clear2D();
+    OruX::oxmDev8->EndScene();
+    OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+    return px;
 }
 
+// Pixels whose colour differs between two pictures, and the first of them.
+std::pair<int, int> differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int n = 0, first = -1;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if ((a[i] ^ b[i]) & 0xFFFFFF) {
+            if (first < 0) first = int(i);
+            ++n;
+        }
+    return {n, first};
+}
+
+void print(int column, int row, const char* text) {
+    gOruAscii->scale = 2;
+    gOruAscii->color = 0xFFFFFFFF;
+    gOruAscii->column = column;
+    gOruAscii->row = row;
+    gOruAscii->Print(text);
+}
+
+// Every pixel of the opening and the title: the cells and texts each screen
+// must show, put alone through the real device where they belong, give the
+// very same picture.
 TEST(SceneScreens, OpeningAndTitleAsDrawn) {
     Program p;
-    while (p.frameNo < 700) p.frame();
-    p.frame(true);  // panels 0 and 1 shown, panel 2 fading in
-    auto opening = p.screenshot("opening");
-    EXPECT_EQ(opening[size_t(479) * 640 + 0] & 0xFFFFFF, 0x7B4B4Bu);  // lower left: still the clear colour
-    EXPECT_GT(distinctColours(opening), 20);
+    while (p.frameNo < 663) p.frame();
+    p.frame(true);  // update 664: panels 0 and 1 shown, panel 2 halfway in, panel 3 not yet
+    std::vector<uint32_t> opening = p.screenshot("opening");
+    auto* o = dynamic_cast<EngineOpening*>(OruEngine::oemScene);
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->current, 2);
+    ASSERT_EQ(int(o->panels[2].alpha * 255.0f), 127);
+    std::vector<uint32_t> quarters = drawnAlone(0xFF7B4B4B, [] {
+        gOruSprite->Put2D(CELL_PANEL, 480, 120, 0, 2, 2, 0xFFFFFFFF);      // upper right
+        gOruSprite->Put2D(CELL_PANEL + 1, 480, 360, 0, 2, 2, 0xFFFFFFFF);  // lower right
+        gOruSprite->Put2D(CELL_PANEL + 2, 160, 120, 0, 2, 2, 0x7FFFFFFF);  // upper left, half faded in
+    });
+    auto [wrong, at] = differences(opening, quarters);
+    EXPECT_EQ(wrong, 0) << "first at row " << at / 640 << ", column " << at % 640;
+    EXPECT_EQ(opening[size_t(479) * 640] & 0xFFFFFF, 0x7B4B4Bu);  // lower left: the clear colour
+
     p.hold(KEY_BUTTON1);
     p.frame();
     p.hold(0);
     for (int i = 0; i < 240; ++i) p.frame();
-    p.frame(true);
-    auto title = p.screenshot("title");
-    EXPECT_GT(distinctColours(title), 20);
+    EngineTitle* t = title();
+    ASSERT_NE(t, nullptr);
+    // The full logo at the bottom of its bob (sin 1 after the next step);
+    // the prompt shown over the settled picture, then hidden (bit 4 of the
+    // counter) over the picture one step into its zoom.
+    for (int counter : {15, 31}) {
+        SCOPED_TRACE(counter);
+        const bool shown = counter == 15;
+        t->counter = counter;
+        t->zoom = shown ? 2.0f : 3.0f;
+        t->logoAlpha = 1.0f;
+        t->bobPhase = 3.1415927f * (0.5f - 1.0f / 32.0f);
+        p.frame(true);
+        ASSERT_EQ(t->counter & 16, shown ? 16 : 0);
+        std::vector<uint32_t> screen = p.screenshot(shown ? "title" : "title_prompt_hidden");
+        std::vector<uint32_t> expected = drawnAlone(0xFF000000, [&] {
+            const float zoom = shown ? 2.0f : 2.99609375f;
+            gOruSprite->Put2D(CELL_TITLE, 320, 240, 0, zoom, zoom, 0xFFFFFFFF);
+            gOruSprite->Put2D(CELL_LOGO, 320, 168, 0, 2, 2, 0xFFFFFFFF);
+            if (shown) print(9, 20, "PRESS BUTTON TO START");
+            print(10, 27, "(C) 2026 MIROKANE TEAM");
+        });
+        auto [wrongTitle, first] = differences(screen, expected);
+        EXPECT_EQ(wrongTitle, 0) << "first at row " << first / 640 << ", column " << first % 640;
+    }
 }
 
 // The heroine's skin, as the generator paints it.
