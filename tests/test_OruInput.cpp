@@ -4,6 +4,10 @@
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+
 namespace {
 
 class OruInputTest : public ::testing::Test {
@@ -72,6 +76,30 @@ TEST_F(OruInputTest, LeftKeyAndStickRightGiveBothBits) {
     fake.keyboard.keys[DIK_LEFT] = 0x80;
     pad->pad.lX = 800;
     EXPECT_EQ(frame(), OI_LEFT | OI_RIGHT);
+}
+
+// Resident memory of the process in bytes.
+size_t residentBytes() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    unsigned long size = 0, resident = 0;
+    if (f == nullptr || fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
+    if (f) fclose(f);
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// The ring reads as zeros from the start, yet only the pages a game writes
+// take memory: a fresh ring adds far less than its 1 MiB to what is resident.
+TEST_F(OruInputTest, TheRingStartsZeroedWithoutTakingItsMemoryAtOnce) {
+    size_t before = residentBytes();
+    start();
+    size_t after = residentBytes();
+    EXPECT_LT(after, before + OI_RING_SIZE * 4 / 4) << before << " -> " << after;  // a quarter of it
+    gOruInput->oimRingPos = 0;
+    gOruInput->oimRecord = false;
+    uint32_t seen = 0;
+    for (uint32_t i = 0; i < OI_RING_SIZE; i += 997) seen |= gOruInput->oimRing[i];
+    EXPECT_EQ(seen, 0u);
+    EXPECT_EQ(gOruInput->oimRing[OI_RING_SIZE - 1], 0u);
 }
 
 TEST_F(OruInputTest, RecordingStoresEveryFrameAndWrapsAtTheEnd) {
