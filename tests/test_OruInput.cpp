@@ -4,10 +4,6 @@
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-
 namespace {
 
 class OruInputTest : public ::testing::Test {
@@ -76,15 +72,6 @@ TEST_F(OruInputTest, LeftKeyAndStickRightGiveBothBits) {
     fake.keyboard.keys[DIK_LEFT] = 0x80;
     pad->pad.lX = 800;
     EXPECT_EQ(frame(), OI_LEFT | OI_RIGHT);
-}
-
-// Resident memory of the process in bytes.
-size_t residentBytes() {
-    FILE* f = fopen("/proc/self/statm", "r");
-    unsigned long size = 0, resident = 0;
-    if (f == nullptr || fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
-    if (f) fclose(f);
-    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 // The ring reads as zeros from the start, yet only the pages a game writes
