@@ -196,6 +196,9 @@ namespace {
 // equally large one was freed before (which by default would have kept it
 // in the heap, resident). Large enough for the heap to have no room for it.
 TEST(Application, LargeBlocksFreedAfterStartGoBackToTheSystem) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back on purpose";
+#endif
     TApplication app;
     app.Initialize();
     void* (*volatile allocate)(size_t) = malloc;  // kept from being optimised away
