@@ -1,6 +1,6 @@
 # Thin front: installs what is missing, then drives CMake and Ninja.
 PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libsdl2-mixer-dev \
-  libsdl2-image-dev libcairo2-dev libvorbis-dev libx11-dev libgtest-dev \
+  libsdl2-image-dev libcairo2-dev libpng-dev libvorbis-dev libx11-dev libgtest-dev \
   xvfb xauth xdotool x11-apps x11-utils openbox twm libegl1 libgl1-mesa-dri
 # clang with its runtime libraries for the image loader's fuzz target (libFuzzer)
 PACKAGES += clang libclang-rt-14-dev

@@ -2,7 +2,9 @@
 
 #include "engine/DebugLog.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 OruInput* gOruInput = nullptr;
 
@@ -61,13 +63,15 @@ OruInput::OruInput(HWND window)
       oimRingPos(0),
       oimRing(nullptr) {
     LogText("<OruInput::OruInput>\n");
-    oimRing = new uint32_t[OI_RING_SIZE];
-    oiClearRing();
+    // Zeroed by the system page by page as it is first written: a game fills
+    // the ring a word a frame, so what it never reaches takes no memory.
+    oimRing = static_cast<uint32_t*>(calloc(OI_RING_SIZE, sizeof(uint32_t)));
+    if (oimRing == nullptr) throw std::bad_alloc();
 }
 
 OruInput::~OruInput() {
     LogText("<OruInput::~OruInput>\n");
-    delete[] oimRing;
+    free(oimRing);
     oimRing = nullptr;
     releaseDevice(oimPad);
     releaseDevice(oimKey);

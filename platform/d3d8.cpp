@@ -354,6 +354,18 @@ IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
     return new Direct3D();
 }
 
+// Eight bits a channel with alpha, no colour key, in a layout the renderer
+// stores: such pixels need no conversion, and a colour key compares exactly.
+bool uploadsAsDecoded(SDL_Renderer* renderer, SDL_Surface* surface) {
+    Uint32 format = surface->format->format;
+    if ((format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_ABGR8888) || SDL_HasColorKey(surface))
+        return false;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+    return std::find(info.texture_formats, info.texture_formats + info.num_texture_formats, format) !=
+           info.texture_formats + info.num_texture_formats;
+}
+
 }  // namespace
 
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID data, UINT size, UINT width,
@@ -369,27 +381,35 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, LPCVOID da
     if (data == nullptr || size == 0 || size > UINT(INT32_MAX)) return D3DXERR_INVALIDDATA;
     SDL_Surface* decoded = plat::decodeImage(data, size, plat::maxTextureSide(dev->renderer()));
     if (decoded == nullptr) return D3DXERR_INVALIDDATA;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(decoded);
-    if (argb == nullptr) return D3DXERR_INVALIDDATA;
+    // 32-bit pixels go up in the order they were decoded in when the renderer
+    // takes it (PNGs come in byte order, which OpenGL takes as it is); any
+    // other layout is converted to ARGB first.
+    SDL_Surface* pixels = decoded;
+    if (!uploadsAsDecoded(dev->renderer(), decoded)) {
+        pixels = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(decoded);
+        if (pixels == nullptr) return D3DXERR_INVALIDDATA;
+    }
     if (colorKey != 0) {
-        for (int y = 0; y < argb->h; ++y) {
-            Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(argb->pixels) + size_t(y) * argb->pitch);
-            for (int x = 0; x < argb->w; ++x)
-                if (row[x] == colorKey) row[x] = 0;
+        const Uint32 key = SDL_MapRGBA(pixels->format, Uint8(colorKey >> 16), Uint8(colorKey >> 8), Uint8(colorKey),
+                                       Uint8(colorKey >> 24));
+        for (int y = 0; y < pixels->h; ++y) {
+            Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels->pixels) + size_t(y) * pixels->pitch);
+            for (int x = 0; x < pixels->w; ++x)
+                if (row[x] == key) row[x] = 0;
         }
     }
-    SDL_Texture* t = SDL_CreateTexture(dev->renderer(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, argb->w,
-                                       argb->h);
+    SDL_Texture* t = SDL_CreateTexture(dev->renderer(), pixels->format->format, SDL_TEXTUREACCESS_STATIC, pixels->w,
+                                       pixels->h);
     HRESULT hr = D3DERR_NOTAVAILABLE;
-    if (t && SDL_UpdateTexture(t, nullptr, argb->pixels, argb->pitch) == 0) {
+    if (t && SDL_UpdateTexture(t, nullptr, pixels->pixels, pixels->pitch) == 0) {
         SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
-        *texture = new Texture(dev, t, argb->w, argb->h);
+        *texture = new Texture(dev, t, pixels->w, pixels->h);
         hr = D3D_OK;
     } else if (t) {
         SDL_DestroyTexture(t);
     }
-    SDL_FreeSurface(argb);
+    SDL_FreeSurface(pixels);
     return hr;
 }
 

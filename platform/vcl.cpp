@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 TApplication* Application = nullptr;
 
@@ -43,6 +46,14 @@ TApplication::~TApplication() {
 
 void TApplication::Initialize() {
     Application = this;
+#ifdef __GLIBC__
+    // Large blocks (decoded images, textures, the replay ring) get mappings of
+    // their own, returned to the system when freed. By default the allocator
+    // raises that bound to the largest block freed so far, so that the images
+    // decoded at start, freed once their textures are up, would stay in the
+    // heap as resident memory nothing uses.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     if (!plat::initVideo()) throw Exception(std::string("Cannot open a window: ") + SDL_GetError());
 }
 

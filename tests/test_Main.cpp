@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -190,6 +192,28 @@ TEST_F(ShellTest, FullScreenHidesTheCursorOverTheWindowOnly) {
 }  // namespace
 
 namespace {
+
+// After start a large block freed goes back to the system, even once an
+// equally large one was freed before (which by default would have kept it
+// in the heap, resident). Large enough for the heap to have no room for it.
+TEST(Application, LargeBlocksFreedAfterStartGoBackToTheSystem) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back on purpose";
+#endif
+    TApplication app;
+    app.Initialize();
+    void* (*volatile allocate)(size_t) = malloc;  // kept from being optimised away
+    void* (*volatile fill)(void*, int, size_t) = memset;
+    const size_t size = 16 << 20;
+    for (int round = 0; round < 2; ++round) {
+        void* block = allocate(size);
+        ASSERT_NE(block, nullptr);
+        fill(block, 1, size);
+        size_t held = residentBytes();
+        free(block);
+        EXPECT_LT(residentBytes() + size / 2, held) << round;
+    }
+}
 
 TEST(Application, AnErrorEscapingAnIdleCallIsShownAndTheLoopCallsIdleAgainAtOnce) {
     TempDir dir;

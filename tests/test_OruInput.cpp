@@ -74,6 +74,21 @@ TEST_F(OruInputTest, LeftKeyAndStickRightGiveBothBits) {
     EXPECT_EQ(frame(), OI_LEFT | OI_RIGHT);
 }
 
+// The ring reads as zeros from the start, yet only the pages a game writes
+// take memory: a fresh ring adds far less than its 1 MiB to what is resident.
+TEST_F(OruInputTest, TheRingStartsZeroedWithoutTakingItsMemoryAtOnce) {
+    size_t before = residentBytes();
+    start();
+    size_t after = residentBytes();
+    EXPECT_LT(after, before + OI_RING_SIZE * 4 / 4) << before << " -> " << after;  // a quarter of it
+    gOruInput->oimRingPos = 0;
+    gOruInput->oimRecord = false;
+    uint32_t seen = 0;
+    for (uint32_t i = 0; i < OI_RING_SIZE; i += 997) seen |= gOruInput->oimRing[i];
+    EXPECT_EQ(seen, 0u);
+    EXPECT_EQ(gOruInput->oimRing[OI_RING_SIZE - 1], 0u);
+}
+
 TEST_F(OruInputTest, RecordingStoresEveryFrameAndWrapsAtTheEnd) {
     start();
     EXPECT_FALSE(gOruInput->oimRecord);  // playback until a live game starts

@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -235,6 +237,88 @@ TEST_F(SpritePixels, TexelsLandOnTheirPixelsExactly) {
     EXPECT_EQ(gfx.pixel(116, 40), 0x000000u);
     EXPECT_EQ(gfx.pixel(100, 66), 0x000000u);
     EXPECT_EQ(gfx.pixel(100, 33), 0x000000u);
+}
+
+// The four bands as an 8-bit RGBA PNG (stored, unfiltered) and as a
+// bottom-up 24-bit BMP.
+std::string bandsPng(const uint32_t (&cols)[4]) {
+    auto be32 = [](std::string& b, uint32_t v) {
+        for (int i = 3; i >= 0; --i) b += char((v >> (8 * i)) & 0xFF);
+    };
+    auto crc = [](const std::string& b, size_t from) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = from; i < b.size(); ++i) {
+            c ^= uint8_t(b[i]);
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    auto chunk = [&](std::string& png, const char* type, const std::string& body) {
+        be32(png, uint32_t(body.size()));
+        size_t from = png.size();
+        png += type;
+        png += body;
+        be32(png, crc(png, from));
+    };
+    std::string raw;
+    for (int y = 0; y < 4; ++y) {
+        raw += '\0';  // no filter
+        for (uint32_t v : cols) raw += {char(v >> 16), char(v >> 8), char(v), char(v >> 24)};
+    }
+    uint32_t a = 1, b = 0;
+    for (char ch : raw) {
+        a = (a + uint8_t(ch)) % 65521;
+        b = (b + a) % 65521;
+    }
+    std::string z = {'\x78', '\x01', '\x01', char(raw.size()), char(raw.size() >> 8), char(~raw.size()),
+                     char(~raw.size() >> 8)};
+    z += raw;
+    be32(z, b << 16 | a);
+    std::string ihdr;
+    be32(ihdr, 4);
+    be32(ihdr, 4);
+    ihdr += {'\x08', '\x06', '\0', '\0', '\0'};
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, "IHDR", ihdr);
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+std::string bandsBmp24(const uint32_t (&cols)[4]) {
+    std::string b = "BM";
+    auto u32 = [&](uint32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { b.append(reinterpret_cast<const char*>(&v), 2); };
+    u32(14 + 40 + 48), u32(0), u32(14 + 40);
+    u32(40), u32(4), u32(4), u16(1), u16(24), u32(0), u32(48), u32(2835), u32(2835), u32(0), u32(0);
+    for (int y = 0; y < 4; ++y)
+        for (uint32_t v : cols) b += {char(v), char(v >> 8), char(v >> 16)};
+    return b;
+}
+
+// A PNG (decoded in byte order, which goes up as it is) and a 24-bit BMP
+// (converted first) show their colours, and the colour key, red, makes its
+// texels transparent in either (and not blue, red's mirror in byte order).
+TEST_F(SpritePixels, PngAndBmpTexturesShowTheirColoursAndLoseTheKeyColour) {
+    const uint32_t cols[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    const std::pair<const char*, std::string> files[] = {{"png", bandsPng(cols)}, {"bmp", bandsBmp24(cols)}};
+    for (const auto& [name, file] : files) {
+        IDirect3DTexture8*& slot = OruX::oxmTexArray[2];
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(OruX::oxmDev8, file.data(), UINT(file.size()), 0, 0, 1, 0,
+                                                      D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                                      D3DX_FILTER_NONE, 0xFFFF0000u, nullptr, nullptr, &slot),
+                  D3D_OK)
+            << name;
+        gOruSprite->SetCell(3, 2, 4, 0, 0, 4, 4);
+        gOruSprite->Put2D(3, 100, 50, 0, 8, 8, kWhite);  // 32 by 32 from (84, 34)
+        draw();
+        EXPECT_EQ(gfx.pixel(86, 40), 0x000000u) << name;  // the key colour: nothing drawn
+        EXPECT_EQ(gfx.pixel(94, 40), 0x00FF00u) << name;
+        EXPECT_EQ(gfx.pixel(102, 40), 0x0000FFu) << name;
+        EXPECT_EQ(gfx.pixel(110, 40), 0xFFFFFFu) << name;
+        slot->Release();
+        slot = nullptr;
+    }
 }
 
 // The device puts pixel centres on whole numbers: a quad from left to right

@@ -3,6 +3,7 @@
 #include "engine/DebugLog.h"
 #include "app/VNMain.h"
 #include "platform/hooks.h"
+#include "platform/imagefile.h"
 #include "support/FakeD3D8.h"
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"
@@ -340,6 +341,36 @@ TEST_F(OruWaveMixerTest, ReplayRestartsOneSoundDifferentEffectsMixAndTheMasterGa
     OruWave::owStopAll();
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     plat::takeSoundPeak();
+    EXPECT_EQ(listen(), 0);
+}
+
+// A file in the mixer's own format plays from the bytes read, with no copy
+// made (the mixer's loader would take one block of all the samples), and
+// only the data chunk's samples sound: not the loud chunks around it.
+TEST_F(OruWaveMixerTest, AWavInTheMixersFormatPlaysItsOwnSamplesWithoutACopy) {
+    writeDc("plain.wav", 10000, 0.5);
+    std::string wav = readFile("plain.wav");
+    auto chunk = [](const char* id, size_t size) {
+        std::string c = id;
+        for (int i = 0; i < 4; ++i) c += char((size >> (8 * i)) & 0xFF);
+        c += std::string(size + (size & 1), '\x7F');  // full scale if taken for samples
+        return c;
+    };
+    wav.insert(36, chunk("LIST", 301));  // odd: padded to an even length
+    wav += chunk("junk", 4000);
+    uint32_t riff = uint32_t(wav.size() - 8);
+    for (int i = 0; i < 4; ++i) wav[size_t(4 + i)] = char((riff >> (8 * i)) & 0xFF);
+    writeFile("framed.wav", wav);
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    plat::watchAllocations(0);
+    ASSERT_TRUE(OruWave::owLoadSegment(0, "framed.wav", false));
+    EXPECT_LT(plat::largestAllocation(), size_t(44100 / 2 * 4));
+    const double level = 10000 * std::pow(10.0, 300 / 2000.0);
+    OruWave::owPlay(0);
+    EXPECT_NEAR(listen(), level, 3);
+    // To its end, where the data chunk ends, and not a sample further.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_LE(plat::takeSoundPeak(), level + 3);
     EXPECT_EQ(listen(), 0);
 }
 

@@ -3,11 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+
+// Resident memory of the process in bytes.
+inline size_t residentBytes() {
+    FILE* f = fopen("/proc/self/statm", "r");
+    unsigned long size = 0, resident = 0;
+    if (f == nullptr || fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
+    if (f) fclose(f);
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
 
 // Runs a test inside a fresh empty folder and goes back afterwards.
 class TempDir {

@@ -4,17 +4,65 @@
 #include "tools/assetgen/ArtKit.h"
 #include "tools/assetgen/Scramble.h"
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
-    auto* out = static_cast<std::vector<unsigned char>*>(closure);
+void appendPng(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
-    return CAIRO_STATUS_SUCCESS;
+}
+
+// The texture as an 8-bit RGBA PNG, its alpha taken out of the colours the
+// way cairo's own PNG writer does. Rows are stored unfiltered: the art's flat
+// colours and repeats compress as well that way, and decoding them at start
+// skips undoing the prediction filters (Paeth the dearest), the larger part
+// of decoding these files.
+bool encodePng(cairo_surface_t* s, std::vector<unsigned char>& out) {
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32 || data == nullptr) return false;
+    std::vector<unsigned char> rgba(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint32_t pixel;
+            memcpy(&pixel, data + size_t(y) * stride + size_t(x) * 4, 4);
+            unsigned char* o = &rgba[(size_t(y) * w + x) * 4];
+            uint32_t alpha = pixel >> 24;
+            if (alpha == 0) {
+                o[0] = o[1] = o[2] = o[3] = 0;
+                continue;
+            }
+            o[0] = (unsigned char)((((pixel >> 16) & 0xFF) * 255 + alpha / 2) / alpha);
+            o[1] = (unsigned char)((((pixel >> 8) & 0xFF) * 255 + alpha / 2) / alpha);
+            o[2] = (unsigned char)(((pixel & 0xFF) * 255 + alpha / 2) / alpha);
+            o[3] = (unsigned char)alpha;
+        }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    out.clear();
+    png_set_write_fn(png, &out, appendPng, nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, &rgba[size_t(y) * w * 4]);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 bool writeFile(const std::string& name, const std::vector<unsigned char>& bytes) {
@@ -162,7 +210,7 @@ bool writeGameImages(const std::string& outDir) {
     for (int t = 0; t < TEX_COUNT; ++t) {
         cairo_surface_t* s = art::drawTexture(t);
         std::vector<unsigned char> png;
-        ok = cairo_surface_write_to_png_stream(s, appendBytes, &png) == CAIRO_STATUS_SUCCESS && ok;
+        ok = encodePng(s, png) && ok;
         cairo_surface_destroy(s);
         scrambleImage(png);
         ok = writeFile(outDir + "/" + VNTextureFile[t], png) && ok;
