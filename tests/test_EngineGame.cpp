@@ -437,9 +437,7 @@ TEST(SceneScreens, GameAndGameOverAsDrawn) {
     // columns of ten, in 16-pixel text. Drawn alone on two clear colours,
     // the pixels where both agree are the opaque parts of the glyphs; the
     // game-over screen must show exactly those there.
-    auto textsAlone = [](D3DCOLOR clear) {
-        OruX::oxClear(clear);
-        OruX::oxmDev8->BeginScene();
+    auto texts = [] {
         gOruAscii->color = 0xFFFFFFFF;
         gOruAscii->scale = 3;
         for (int j = 0; j < 8; ++j) {
@@ -455,16 +453,8 @@ TEST(SceneScreens, GameAndGameOverAsDrawn) {
             gOruAscii->row = j < 10 ? 10 + 2 * j : 2 * j - 10;
             gOruAscii->Print(line);
         }
-        gOruSprite->Flush2D();
-        gOruSprite->Clear2D();
-        OruX::oxmDev8->EndScene();
-        OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr);
-        std::vector<uint32_t> px;
-        int w = 0, h = 0;
-        EXPECT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
-        return px;
     };
-    std::vector<uint32_t> onBlack = textsAlone(0xFF000000), onWhite = textsAlone(0xFFFFFFFF);
+    std::vector<uint32_t> onBlack = drawnAlone(0xFF000000, texts), onWhite = drawnAlone(0xFFFFFFFF, texts);
     ASSERT_EQ(over.size(), onBlack.size());
     ASSERT_EQ(over.size(), onWhite.size());
     int glyph = 0, wrong = 0, letterGlyph = 0;

@@ -114,22 +114,6 @@ TEST(EngineTitle, APressInTheDemoFrameStartsAGameInstead) {
 
 namespace {
 
-// The picture the real device makes of `draws` alone on a cleared screen.
-template <class F>
-std::vector<uint32_t> drawnAlone(D3DCOLOR clear, F draws) {
-    OruX::oxClear(clear);
-    OruX::oxmDev8->BeginScene();
-    draws();
-    gOruSprite->Flush2D();
-    gOruSprite->Clear2D();
-    OruX::oxmDev8->EndScene();
-    OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr);
-    std::vector<uint32_t> px;
-    int w = 0, h = 0;
-    EXPECT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
-    return px;
-}
-
 // Pixels whose colour differs between two pictures, and the first of them.
 std::pair<int, int> differences(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     int n = 0, first = -1;

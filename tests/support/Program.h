@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/OruEngine.h"
+#include "devices/OruSprite.h"
 #include "devices/OruX.h"
 #include "app/VNMain.h"
 #include "platform/hooks.h"
@@ -107,3 +108,19 @@ public:
     fake::Direct3D* fakeD3D;
     int frameNo = 0;
 };
+
+// The picture the real device makes of `draws` alone on a cleared screen.
+template <class F>
+std::vector<uint32_t> drawnAlone(D3DCOLOR clear, F draws) {
+    OruX::oxClear(clear);
+    OruX::oxmDev8->BeginScene();
+    draws();
+    gOruSprite->Flush2D();
+    gOruSprite->Clear2D();
+    OruX::oxmDev8->EndScene();
+    OruX::oxmDev8->Present(nullptr, nullptr, nullptr, nullptr);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(plat::readBackBuffer(OruX::oxmDev8, w, h, px));
+    return px;
+}
