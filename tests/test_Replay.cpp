@@ -5,6 +5,7 @@
 #include "platform/hooks.h"
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"
+#include "support/WholeProgram.h"
 
 #include <sys/stat.h>
 
@@ -148,13 +149,10 @@ TEST(ReplayProgram, ALinkedReplayFolderLeavesTheProgramAtHome) {
                       RUN_DIR + "/rep/demo.rep' store/replays && ln -s store/replays rep";
     ASSERT_EQ(system(cmd.c_str()), 0);
     writeFile("vrnk.ini", "[Screen]\nInt=1000\n");  // hardly any drawing keeps the run short
-    FakeDirectInput input;
-    uint32_t now = 1000;
-    plat::setClock({[&] { return now; }, [&](DWORD ms) { now += ms; }});
-    TApplication app;
-    app.Initialize();
-    TForm1* form = nullptr;
-    app.CreateForm(form);
+    WholeProgram program;
+    program.start();
+    FakeDirectInput& input = program.input;
+    TApplication& app = program.app;
     auto runUntil = [&](auto done, int limit) {
         for (int i = 0; i < limit && !done(); ++i) {
             input.keyboard.keys[DIK_Z] = (i % 2) ? 0x80 : 0;  // button 1 every other frame
@@ -180,8 +178,7 @@ TEST(ReplayProgram, ALinkedReplayFolderLeavesTheProgramAtHome) {
     ASSERT_TRUE(idleUntil([] { return OruEngine::oemSceneId == SCENE_TITLE; }, 3));
     ASSERT_TRUE(idleUntil(inGame(true), 700));
     EXPECT_TRUE(idleUntil([] { return plat::musicPlaying(); }, 5)) << "the demo's music was not found";
-    app.DestroyForms();
-    plat::resetClock();
+    program.stop();
 
     int replays = 0;
     ASSERT_EQ(system("ls store/replays/*_*.rep > list.txt"), 0);

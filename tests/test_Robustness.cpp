@@ -9,8 +9,8 @@
 #include "platform/hooks.h"
 #include "platform/imagefile.h"
 #include "platform/vcl.h"
-#include "support/FakeInput.h"
 #include "support/TestUtil.h"
+#include "support/WholeProgram.h"
 #include "tools/assetgen/Scramble.h"
 
 #include <signal.h>
@@ -44,13 +44,10 @@ TEST(Robustness, DamagedFilesEverywhere) {
             ASSERT_EQ(system("rm -rf snd"), 0);  // no sounds or music
         }
         {
-            FakeDirectInput input;
-            uint32_t now = 1000;
-            plat::setClock({[&] { return now; }, [&](DWORD ms) { now += ms; }});
-            TApplication app;
-            app.Initialize();
-            TForm1* form = nullptr;
-            app.CreateForm(form);
+            WholeProgram program;
+            program.start();
+            TApplication& app = program.app;
+            TForm1* form = program.form;
             // The opening (1268 frames), the title (600), then the demo from the damaged file.
             bool demoPlayed = false;
             for (int i = 0; i < 2400; ++i) {
@@ -64,8 +61,6 @@ TEST(Robustness, DamagedFilesEverywhere) {
             EXPECT_EQ(form->RefleshRate, 60);
             EXPECT_EQ(form->Top(), 0);  // the garbage after Top= reads as the default
             EXPECT_EQ(form->Left(), 0);
-            app.DestroyForms();
-            plat::resetClock();
         }
         // Every key written back with the value the run used, in the form the
         // next run reads: the defaults for what was missing or malformed.
@@ -114,19 +109,16 @@ TEST(Robustness, DamagedImageFilesLeaveTheirSlotEmptyAndTheProgramRunsToEscape) 
         std::vector<unsigned char> stored(image.begin(), image.end());
         scrambleImage(stored);
         writeFile(VNTextureFile[c.slot], std::string(stored.begin(), stored.end()));
-        FakeDirectInput input;
-        uint32_t now = 1000;
-        plat::setClock({[&] { return now; }, [&](DWORD ms) { now += ms; }});
-        // A decoder that loops ends the test run instead of hanging it; one
-        // that asks for gigabytes is refused them.
-        signal(SIGALRM, startUpTooLong);
-        alarm(120);
-        plat::watchAllocations(256u << 20);
         {
-            TApplication app;
-            app.Initialize();
-            TForm1* form = nullptr;
-            app.CreateForm(form);
+            WholeProgram program;
+            // A decoder that loops ends the test run instead of hanging it; one
+            // that asks for gigabytes is refused them.
+            signal(SIGALRM, startUpTooLong);
+            alarm(120);
+            plat::watchAllocations(256u << 20);
+            program.start();
+            TApplication& app = program.app;
+            FakeDirectInput& input = program.input;
             EXPECT_LT(plat::largestAllocation(), size_t(16) << 20);
             plat::watchAllocations(0);
             for (int slot = 0; slot < TEX_COUNT; ++slot) {
@@ -155,11 +147,9 @@ TEST(Robustness, DamagedImageFilesLeaveTheirSlotEmptyAndTheProgramRunsToEscape) 
             app.Run();
             EXPECT_TRUE(openingShown);
             EXPECT_EQ(framesAfterEscape, 1);
-            app.DestroyForms();
         }
         alarm(0);
         plat::watchAllocations(0);
-        plat::resetClock();
         EXPECT_TRUE(fileExists("vrnk.ini"));
     }
 }
