@@ -87,7 +87,8 @@ const float kLimitThreshold = 0.8f;
 const float kLimitCeiling = 0.98f;
 int16_t limitSample(float sum);
 
-// The loudest sample of the mixed sound output since the previous call.
+// The loudest sample of the mixed sound output since the previous call (the
+// first call starts the watch and answers 0).
 int takeSoundPeak();
 // Whether the music player's output is playing (also while it fades).
 bool musicPlaying();

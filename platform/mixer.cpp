@@ -20,6 +20,7 @@ namespace {
 
 int users = 0;
 std::atomic<int> peak{0};
+std::atomic<bool> listening{false};  // the peak is kept only once asked for
 
 // Touched only on the audio thread, inside the mixer's callback: the sum of
 // the effect channels of this mix, and how far each channel has come in it.
@@ -38,6 +39,7 @@ void afterMix(void*, Uint8* stream, int len) {
         std::fill(busAt.begin(), busAt.end(), 0);
         busUsed = false;
     }
+    if (!listening.load()) return;
     int loudest = 0;
     for (int i = 0; i < count; ++i) loudest = std::max(loudest, std::abs(int(s[i])));
     int seen = peak.load();
@@ -101,8 +103,10 @@ void sendToEffectsBus(int channel, int16_t* samples, int count, float gain) {
     busUsed = true;
 }
 
-int takeSoundPeak() { return peak.exchange(0); }
-
+int takeSoundPeak() {
+    listening = true;
+    return peak.exchange(0);
+}
 
 bool musicPlaying() { return users > 0 && Mix_PlayingMusic() != 0; }
 
