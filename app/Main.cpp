@@ -1,6 +1,6 @@
 #include "app/Main.h"
 
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 
 TForm1* Form1 = nullptr;
 

@@ -6,7 +6,7 @@
 // the capture sounds as in play, only faster than real time.
 //
 // usage: bench_audio RUN_DIR [OUT_DIR]; OUT_DIR keeps the captures as WAVs.
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "engine/OruEngine.h"
 #include "game/GameDefs.h"
 #include "platform/hooks.h"

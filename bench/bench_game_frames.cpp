@@ -3,7 +3,7 @@
 // renderer. Run from the run folder (it reads pixel/ and rep/demo.rep).
 #include "engine/OruBehave.h"
 #include "engine/OruEngine.h"
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "game/GameDefs.h"
 #include "game/VNWork.h"
 #include "platform/vcl.h"

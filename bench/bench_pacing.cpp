@@ -14,7 +14,7 @@
 //   xvfb-run -a -s '-screen 0 1024x768x24' sh -c 'openbox & sleep 1; build/bench_pacing'
 // Two frames between the stretches are read back from the game and from the
 // replay: a pair line says how many of their pixels differ, if any.
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "bench/bench_child.h"
 #include "engine/OruEngine.h"
 #include "game/VNWork.h"

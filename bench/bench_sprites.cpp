@@ -6,7 +6,7 @@
 // end and present as in a game frame.
 #include "devices/OruSprite.h"
 #include "devices/OruX.h"
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "platform/vcl.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // presented frame, to the end of the start-up, and the peak resident memory
 // after a minute of frames (opening, title, demo) drawn headless.
 // Run from the run folder (it reads pixel/, snd/ and rep/).
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "platform/vcl.h"
 
 #include <sys/resource.h>

@@ -12,7 +12,7 @@
 #include "devices/OruInput.h"
 #include "devices/OruX.h"
 #include "engine/OruEngine.h"
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "game/GameDefs.h"
 #include "game/GameRandom.h"
 #include "game/VNWork.h"

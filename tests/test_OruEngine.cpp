@@ -5,7 +5,7 @@
 #include "engine/ONDamage.h"
 #include "engine/OruBehave.h"
 #include "engine/OruScratch.h"
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "game/EngineGame.h"
 #include "game/EngineOpening.h"
 #include "game/EngineTitle.h"

@@ -1,7 +1,7 @@
 #include "devices/OruWave.h"
 
 #include "engine/DebugLog.h"
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "platform/hooks.h"
 #include "platform/imagefile.h"
 #include "support/FakeD3D8.h"

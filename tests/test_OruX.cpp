@@ -1,5 +1,5 @@
 #include "devices/OruX.h"
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 
 #include "engine/DebugLog.h"
 #include "devices/VNAssets.h"

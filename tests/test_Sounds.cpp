@@ -2,7 +2,7 @@
 #include "devices/Bgm.h"
 #include "devices/OruWave.h"
 #include "engine/DebugLog.h"
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "platform/hooks.h"
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"

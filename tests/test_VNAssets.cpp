@@ -1,6 +1,6 @@
 #include "devices/VNAssets.h"
 
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "engine/OruEngine.h"
 #include "devices/OruSprite.h"
 #include "devices/OruX.h"
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "platform/hooks.h"
 #include "platform/vcl.h"
 #include "game/VNWork.h"

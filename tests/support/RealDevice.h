@@ -3,7 +3,7 @@
 #pragma once
 
 #include "devices/OruX.h"
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "platform/hooks.h"
 #include "platform/vcl.h"
 

@@ -10,7 +10,7 @@
 #include "engine/OruEngine.h"
 #include "engine/OruScratch.h"
 #include "devices/VNAssets.h"
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 #include "game/GameRandom.h"
 #include "game/VNWork.h"
 #include "support/EffectSpy.h"

@@ -1,4 +1,4 @@
-#include "app/VNMain.h"
+#include "engine/VNMain.h"
 
 #include "devices/Bgm.h"
 #include "devices/OruAscii.h"

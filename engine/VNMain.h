@@ -1,5 +1,7 @@
 // The one object below the main form: starts every service in a fixed
 // order, steps one frame of the current scene, stops everything in order.
+// It is the one file of engine/ that reaches up into devices/ and game/:
+// it starts and stops them, so it alone includes them.
 #pragma once
 
 #include "platform/win32.h"
