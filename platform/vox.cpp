@@ -60,14 +60,14 @@ void setVolume(Vox* v, float volume) {
 
 float getVolume(Vox* v) { return self(v)->volume; }
 
-void fade(Vox* v, float from, int32_t, int32_t milliseconds) {
+void fade(Vox* v, float from, int32_t, int32_t time) {
     Player* p = self(v);
     if (!p->output || !Mix_PlayingMusic()) return;
     applyVolume(from);
-    if (milliseconds <= 0)
+    if (time <= 0)
         Mix_HaltMusic();
     else
-        Mix_FadeOutMusic(milliseconds);
+        Mix_FadeOutMusic(int(std::min<int64_t>(int64_t(time) * VOX_FADE_UNIT_MS, INT32_MAX)));
 }
 
 void release(Vox* v) {

@@ -19,7 +19,7 @@ struct VoxTable {
     void (*unused6)(Vox* vox);
     void (*setVolume)(Vox* vox, float volume);     // 1.0 = full
     float (*getVolume)(Vox* vox);
-    void (*fade)(Vox* vox, float from, int32_t to, int32_t milliseconds);  // to silence; `to` is unused
+    void (*fade)(Vox* vox, float from, int32_t to, int32_t time);  // to silence, in VOX_FADE_UNIT_MS; `to` is unused
     void (*release)(Vox* vox);
 };
 
@@ -28,5 +28,10 @@ struct Vox {
 };
 
 #define VOX_LOOP_FOREVER 0xFFFF
+
+// Milliseconds in a unit of the fade time: the game fades its first tune
+// with 2500 and starts the next 300 frames (5 s) later, so the fade spans
+// the whole gap and the next tune comes in as the first dies away.
+#define VOX_FADE_UNIT_MS 2
 
 typedef Vox* (*CreateVoxProc)();

@@ -101,6 +101,24 @@ TEST(Bgm, TheBuiltInPlayerPlaysOnceOrForeverFadesAndNeverBlocks) {
     EXPECT_FALSE(plat::musicPlaying());
 }
 
+// The fade's time counts in units of 2 ms, so the game's 2500 spans the
+// 5 s before its next tune. Timed on a shorter fade; a busy machine only
+// makes the fade seem longer, never shorter.
+TEST(Bgm, TheFadeTimeCountsInUnitsOfTwoMilliseconds) {
+    TempDir dir;
+    bgmInitialize(true);
+    ASSERT_NE(bgmPlayer, nullptr);
+    const std::string tune = std::string(RUN_DIR) + "/snd/c70_1.ogg";
+    bgmPlay(tune.c_str(), true);
+    ASSERT_TRUE(plat::musicPlaying());
+    auto t0 = std::chrono::steady_clock::now();
+    bgmFadeOut(250);
+    EXPECT_TRUE(waitFor(false, 3000));
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    EXPECT_GE(took.count(), 500 - 30);  // less than a mixer period early
+    bgmDispose();
+}
+
 // A tune played past its end: repeating, it still sounds after several of
 // its lengths; played once, it falls silent after one.
 TEST(Bgm, ARepeatingTuneSoundsPastItsEndAndAOnceTuneStops) {
