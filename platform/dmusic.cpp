@@ -97,6 +97,16 @@ bool inMixerFormat(const std::string& wav, size_t& at, size_t& length) {
 
 class Segment;
 
+plat::EffectChannelCalls channelCalls;
+
+bool channelPlaying(int ch) { return channelCalls.playing ? channelCalls.playing(ch) : Mix_Playing(ch) != 0; }
+void haltChannel(int ch) {
+    if (channelCalls.halt)
+        channelCalls.halt(ch);
+    else
+        Mix_HaltChannel(ch);
+}
+
 class Performance : public plat::RefCounted<IDirectMusicPerformance8> {
 public:
     Performance() : plat::RefCounted<IDirectMusicPerformance8>(IID_IDirectMusicPerformance8) {}
@@ -169,7 +179,7 @@ public:
         return ch;
     }
     void giveChannel(int ch) {
-        Mix_HaltChannel(ch);
+        haltChannel(ch);
         channels_[size_t(ch)] = false;
     }
 
@@ -191,7 +201,7 @@ private:
 
     void haltAll() {
         for (size_t ch = 0; ch < channels_.size(); ++ch)
-            if (channels_[ch]) Mix_HaltChannel(int(ch));
+            if (channels_[ch]) haltChannel(int(ch));
     }
 
     bool open_ = false;
@@ -288,12 +298,22 @@ public:
     bool playsOn(Performance* p) const { return perf_ == p && chunk_ != nullptr; }
     int channel() const { return channel_; }
 
+    // The channel is halted and given the bus before it starts: the mixer
+    // may run between any two calls, and it drops a channel's effects when
+    // the channel halts or starts again, so the bus attached after the start
+    // would let the new sound's first mix bypass it (no gain, no limiter).
     HRESULT play() {
         int loops = repeats_ == DMUS_SEG_REPEAT_INFINITE ? -1 : int(std::min<DWORD>(repeats_, 0x7FFFFFFF));
-        // Playing on the segment's own channel halts what played there first.
-        if (Mix_PlayChannel(channel_, chunk_, loops) < 0) return E_FAIL;
-        Mix_RegisterEffect(channel_, &Performance::toBus, nullptr, perf_);
-        return S_OK;
+        haltChannel(channel_);
+        if (channelCalls.attachToBus) {
+            channelCalls.attachToBus(channel_);
+        } else {
+            // A halted channel keeps an effect attached without playing; one only.
+            Mix_UnregisterAllEffects(channel_);
+            Mix_RegisterEffect(channel_, &Performance::toBus, nullptr, perf_);
+        }
+        bool started = channelCalls.play ? channelCalls.play(channel_, loops) : Mix_PlayChannel(channel_, chunk_, loops) >= 0;
+        return started ? S_OK : E_FAIL;
     }
 
 protected:
@@ -330,7 +350,7 @@ HRESULT Performance::IsPlaying(IDirectMusicSegment8* segment, IDirectMusicSegmen
     Segment* s = ownSegment(segment);
     if (s == nullptr) return E_POINTER;
     if (!open_ || !s->playsOn(this)) return S_FALSE;
-    return Mix_Playing(s->channel()) ? S_OK : S_FALSE;
+    return channelPlaying(s->channel()) ? S_OK : S_FALSE;
 }
 
 HRESULT Performance::PlaySegmentEx(IUnknown* source, WCHAR*, IUnknown*, DWORD, REFERENCE_TIME,
@@ -351,7 +371,7 @@ HRESULT Performance::StopEx(IUnknown* object, REFERENCE_TIME, DWORD) {
     }
     Segment* s = ownSegment(object);
     if (s == nullptr) return E_INVALIDARG;
-    if (s->playsOn(this)) Mix_HaltChannel(s->channel());
+    if (s->playsOn(this)) haltChannel(s->channel());
     return S_OK;
 }
 
@@ -406,6 +426,8 @@ plat::ClassFactory factory(const IID& own) {
 }  // namespace
 
 namespace plat {
+
+void setEffectChannelCalls(EffectChannelCalls calls) { channelCalls = std::move(calls); }
 
 void registerVoxModule();  // vox.cpp
 

@@ -93,6 +93,18 @@ int takeSoundPeak();
 // Whether the music player's output is playing (also while it fades).
 bool musicPlaying();
 
+// The mixer-channel calls through which the sound effects start and stop,
+// for tests of their order. SDL_mixer mixes on its own thread between any
+// two of them and drops a channel's effects whenever the channel halts,
+// ends or starts again. Members left empty are the real mixer's.
+struct EffectChannelCalls {
+    std::function<bool(int channel)> playing;
+    std::function<void(int channel)> halt;
+    std::function<void(int channel)> attachToBus;  // the effects' bus becomes the channel's one effect
+    std::function<bool(int channel, int loops)> play;  // the channel's effect sound, from its start
+};
+void setEffectChannelCalls(EffectChannelCalls calls);
+
 // The desktop's top-level windows as the window-placement calls see them
 // (over Xlib when SDL runs on X11, none otherwise). Tests stand a fake list
 // in; null puts the real desktop back. The caller keeps ownership.

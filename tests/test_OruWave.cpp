@@ -398,6 +398,62 @@ TEST_F(OruWaveMixerTest, LoudEffectsTogetherStayBelowFullScale) {
     EXPECT_LE(peak, plat::kLimitCeiling * 32768 + 1);
 }
 
+// The mixer's channels as SDL_mixer keeps them: its thread may mix between
+// any two calls, and a channel loses its effect whenever it halts, ends or
+// starts again. Every such mix is checked: a channel that plays without the
+// effects' bus would be heard without their gain and limiter.
+struct ChannelModel {
+    std::vector<bool> playing = std::vector<bool>(64), onBus = std::vector<bool>(64);
+    std::vector<std::string> bypasses;
+    std::vector<int> started;
+    void mix(const std::string& after) {
+        for (size_t ch = 0; ch < playing.size(); ++ch)
+            if (playing[ch] && !onBus[ch]) bypasses.push_back("channel " + std::to_string(ch) + " after " + after);
+    }
+    void end(int ch) {
+        if (playing[size_t(ch)]) playing[size_t(ch)] = onBus[size_t(ch)] = false;
+        mix("its end");
+    }
+    plat::EffectChannelCalls calls() {
+        return {[this](int ch) { return bool(playing[size_t(ch)]); },
+                [this](int ch) {
+                    if (playing[size_t(ch)]) playing[size_t(ch)] = onBus[size_t(ch)] = false;
+                    mix("halt");
+                },
+                [this](int ch) {
+                    onBus[size_t(ch)] = true;
+                    mix("attach");
+                },
+                [this](int ch, int) {
+                    if (playing[size_t(ch)]) onBus[size_t(ch)] = false;  // ends what played there
+                    playing[size_t(ch)] = true;
+                    started.push_back(ch);
+                    mix("play");
+                    return true;
+                }};
+    }
+};
+
+TEST_F(OruWaveMixerTest, NoMixEverPlaysAnEffectOutsideTheEffectsBus) {
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    ASSERT_TRUE(OruWave::owLoadSegment(0, "a.wav", false));
+    ASSERT_TRUE(OruWave::owLoadSegment(1, "b.wav", false));
+    ChannelModel model;
+    plat::setEffectChannelCalls(model.calls());
+    OruWave::owPlay(0);
+    OruWave::owPlay(0);  // restarts while it sounds
+    OruWave::owPlay(1);
+    ASSERT_EQ(model.started.size(), 3u);
+    model.end(model.started[0]);
+    OruWave::owPlay(0);  // after it ended on its own
+    OruWave::owStopAll();
+    OruWave::owPlay(1);
+    OruWave::owPlay(0);
+    plat::setEffectChannelCalls({});
+    EXPECT_EQ(model.started.size(), 6u);
+    EXPECT_TRUE(model.bypasses.empty()) << model.bypasses.front() << " (" << model.bypasses.size() << " in all)";
+}
+
 TEST(SoundLimiter, PassesSumsUpToTheThresholdAndBendsLouderOnesBelowTheCeiling) {
     const float threshold = plat::kLimitThreshold * 32768, ceiling = plat::kLimitCeiling * 32768;
     for (float v : {0.0f, 1.0f, -1.0f, 1000.4f, -1000.6f, 12345.0f, threshold - 0.5f, threshold, -threshold})
