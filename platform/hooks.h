@@ -87,6 +87,9 @@ const float kLimitThreshold = 0.8f;
 const float kLimitCeiling = 0.98f;
 int16_t limitSample(float sum);
 
+// The effects' room (on from the start); tests of exact levels turn it off.
+void setEffectsRoom(bool on);
+
 // The loudest sample of the mixed sound output since the previous call (the
 // first call starts the watch and answers 0).
 int takeSoundPeak();

@@ -1,11 +1,12 @@
 // The SDL_mixer output shared by the sound effects and the music player.
 // SDL_mixer adds each channel to the music with a hard clamp; the effects
-// instead meet on a bus of their own (see sendToEffectsBus), which joins the
-// music after each mix through a soft limiter, so a pile-up of effects bends
-// smoothly instead of clipping.
+// instead meet on a bus of their own (see sendToEffectsBus), which after
+// each mix passes through a light stereo room and joins the music through a
+// soft limiter, so a pile-up of effects bends smoothly instead of clipping.
 #include "platform/mixer_internal.h"
 
 #include "platform/hooks.h"
+#include "platform/reverb.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -21,21 +23,23 @@ namespace {
 int users = 0;
 std::atomic<int> peak{0};
 std::atomic<bool> listening{false};  // the peak is kept only once asked for
+std::atomic<bool> roomOn{true};
 
 // Touched only on the audio thread, inside the mixer's callback: the sum of
 // the effect channels of this mix, and how far each channel has come in it.
 std::vector<float> bus;
 std::vector<int> busAt;
 bool busUsed = false;
+std::unique_ptr<plat::RoomReverb> room;
 
 void afterMix(void*, Uint8* stream, int len) {
     auto* s = reinterpret_cast<Sint16*>(stream);
     const int count = len / 2;
-    if (busUsed) {
-        for (int i = 0; i < count && i < int(bus.size()); ++i) {
-            s[i] = plat::limitSample(float(s[i]) + bus[size_t(i)]);
-            bus[size_t(i)] = 0;
-        }
+    plat::RoomReverb* r = roomOn.load() ? room.get() : nullptr;
+    // The room's tail goes on sounding after the last effect has ended.
+    if (busUsed || (r && r->ringing())) {
+        if (bus.size() < size_t(count)) bus.resize(size_t(count), 0);
+        plat::joinEffectsBus(bus.data(), s, count, r);
         std::fill(busAt.begin(), busAt.end(), 0);
         busUsed = false;
     }
@@ -60,6 +64,7 @@ bool openMixer() {
     bus.assign(4096 * size_t(kMixChannels), 0);
     busAt.assign(64, 0);
     busUsed = false;
+    room = std::make_unique<RoomReverb>(kMixRate);
     // Always this format (SDL converts for a device that differs), so that
     // the effects, stored in it, load unconverted; 16-bit, as the effects'
     // gain works on 16-bit samples.
@@ -80,6 +85,7 @@ void closeMixer() {
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    room.reset();
 }
 
 int16_t limitSample(float v) {
@@ -89,6 +95,16 @@ int16_t limitSample(float v) {
     a = threshold + (ceiling - threshold) * std::tanh((a - threshold) / (ceiling - threshold));
     return int16_t(std::lround(std::copysign(a, v)));
 }
+
+void joinEffectsBus(float* samples, int16_t* out, int count, RoomReverb* reverb) {
+    if (reverb) reverb->process(samples, count / 2);
+    for (int i = 0; i < count; ++i) {
+        out[i] = limitSample(float(out[i]) + samples[i]);
+        samples[i] = 0;
+    }
+}
+
+void setEffectsRoom(bool on) { roomOn = on; }
 
 void sendToEffectsBus(int channel, int16_t* samples, int count, float gain) {
     if (channel < 0) return;

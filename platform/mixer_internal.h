@@ -13,4 +13,9 @@ void closeMixer();
 // samples, times `gain`, to the effects' bus and silences them in the
 // mixer's own sum. The bus joins the output through limitSample.
 void sendToEffectsBus(int channel, int16_t* samples, int count, float gain);
+class RoomReverb;
+// After each mix: the bus's `count` interleaved stereo samples through the
+// room (when given), then added to the mixer's output through limitSample;
+// the bus is left empty.
+void joinEffectsBus(float* bus, int16_t* out, int count, RoomReverb* room);
 }  // namespace plat

@@ -4,6 +4,8 @@
 #include "engine/VNMain.h"
 #include "platform/hooks.h"
 #include "platform/imagefile.h"
+#include "platform/mixer_internal.h"
+#include "platform/reverb.h"
 #include "support/FakeD3D8.h"
 #include "support/FakeInput.h"
 #include "support/TestUtil.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -298,6 +301,21 @@ void writeDc(const std::string& name, int16_t level, double seconds, uint32_t ra
     writeFile(name, b);
 }
 
+// A WAV file of a sine tone in the mixer's format, held at `level`.
+void writeTone(const std::string& name, int16_t level, double seconds, double hz) {
+    writeDc(name, 0, seconds);  // the header; samples replaced below
+    std::string b = readFile(name);
+    const size_t frames = (b.size() - 44) / 4;
+    for (size_t i = 0; i < frames; ++i) {
+        auto v = uint16_t(int16_t(std::lround(level * std::sin(2 * M_PI * hz * double(i) / 44100))));
+        for (size_t c = 0; c < 2; ++c) {
+            b[44 + 4 * i + 2 * c] = char(v & 0xFF);
+            b[45 + 4 * i + 2 * c] = char(v >> 8);
+        }
+    }
+    writeFile(name, b);
+}
+
 // The loudest mixed sample over a few mixer periods.
 int listen() {
     plat::takeSoundPeak();
@@ -317,10 +335,12 @@ protected:
         writeDc("a.wav", 10000, 3);
         writeDc("b.wav", 6000, 3);
         writeFile("junk.wav", "not a sound");
+        plat::setEffectsRoom(false);  // its tail would blur the levels measured
         plat::takeSoundPeak();
     }
     void TearDown() override {
         OruWave::owDispose();
+        plat::setEffectsRoom(true);
         CoUninitialize();
     }
     TempDir dir;
@@ -388,6 +408,7 @@ TEST_F(OruWaveMixerTest, AWavInAnotherFormatLoadsAndPlaysAtItsLevel) {
 TEST_F(OruWaveMixerTest, LoudEffectsTogetherStayBelowFullScale) {
     writeDc("loud.wav", 20000, 3);
     writeDc("louder.wav", 16000, 3);
+    plat::setEffectsRoom(true);
     ASSERT_TRUE(OruWave::owInitialize(nullptr));
     ASSERT_TRUE(OruWave::owLoadSegment(0, "loud.wav", false));
     ASSERT_TRUE(OruWave::owLoadSegment(1, "louder.wav", false));
@@ -396,6 +417,27 @@ TEST_F(OruWaveMixerTest, LoudEffectsTogetherStayBelowFullScale) {
     int peak = listen();
     EXPECT_GT(peak, plat::kLimitThreshold * 32768);
     EXPECT_LE(peak, plat::kLimitCeiling * 32768 + 1);
+}
+
+// The room's tail sounds on once the effect has ended, below it, and then
+// falls silent.
+TEST_F(OruWaveMixerTest, AnEffectRingsOnInTheRoomAfterItEndsThenFallsSilent) {
+    writeTone("tone.wav", 10000, 0.3, 440);
+    plat::setEffectsRoom(true);
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    ASSERT_TRUE(OruWave::owLoadSegment(0, "tone.wav", false));
+    OruWave::owPlay(0);
+    const int dry = listen();
+    EXPECT_GT(dry, 10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));  // past its end
+    plat::takeSoundPeak();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const int tail = plat::takeSoundPeak();
+    EXPECT_GT(tail, 0);
+    EXPECT_LT(tail, dry / 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    plat::takeSoundPeak();
+    EXPECT_EQ(listen(), 0);
 }
 
 // The mixer's channels as SDL_mixer keeps them: its thread may mix between
@@ -471,6 +513,86 @@ TEST(SoundLimiter, PassesSumsUpToTheThresholdAndBendsLouderOnesBelowTheCeiling) 
     EXPECT_LE(above, 200);
     EXPECT_GE(above, 180);
     EXPECT_GT(last, ceiling - 2);
+}
+
+// The effects' bus after a mix, at the mixer's rate: `bus` is joined to
+// `out`, both interleaved stereo, a mixer period at a time.
+std::vector<int16_t> throughTheBus(std::vector<float> bus, plat::RoomReverb* room, std::vector<int16_t> out = {}) {
+    out.resize(bus.size(), 0);
+    for (size_t at = 0; at < bus.size(); at += 2048) {
+        int count = int(std::min<size_t>(2048, bus.size() - at));
+        plat::joinEffectsBus(&bus[at], &out[at], count, room);
+    }
+    return out;
+}
+
+double energy(const std::vector<int16_t>& s, size_t fromFrame, size_t toFrame) {
+    double e = 0;
+    for (size_t i = 2 * fromFrame; i < 2 * toFrame && i < s.size(); ++i) e += double(s[i]) * s[i];
+    return e;
+}
+
+TEST(EffectsRoom, AClickLeavesAShortQuietWideTailThatEndsInSilence) {
+    const size_t rate = size_t(plat::kMixRate);
+    plat::RoomReverb room(plat::kMixRate);
+    std::vector<float> click(3 * rate * 2, 0.0f);
+    click[0] = click[1] = 20000;
+    std::vector<int16_t> out = throughTheBus(click, &room);
+    EXPECT_EQ(out[0], 20000);  // the dry click itself, unchanged
+    EXPECT_EQ(out[1], 20000);
+    const double dry = 2.0 * 20000 * 20000, tail = energy(out, 1, 3 * rate);
+    EXPECT_NEAR(10 * std::log10(tail / dry), plat::kRoomLevelDb, 1.0);
+    EXPECT_GE(plat::kRoomLevelDb, -18);
+    EXPECT_LE(plat::kRoomLevelDb, -14);
+    // Wide: the two sides' tails differ and hardly correlate.
+    double lr = 0, ll = 0, rr = 0;
+    size_t differ = 0, frames = rate / 2;
+    for (size_t f = 1; f < frames; ++f) {
+        double l = out[2 * f], r = out[2 * f + 1];
+        lr += l * r, ll += l * l, rr += r * r;
+        differ += l != r;
+    }
+    EXPECT_GT(differ, frames * 8 / 10);
+    EXPECT_LT(std::fabs(lr) / std::sqrt(ll * rr), 0.3);
+    // Short: 30 dB down within half a second, then on down to nothing.
+    EXPECT_LT(energy(out, rate / 2, rate), energy(out, 1, rate / 2) / 1000);
+    EXPECT_GT(energy(out, rate / 2, rate), 0);
+    size_t last = 0;
+    for (size_t i = 2; i < out.size(); ++i)
+        if (out[i] != 0) last = i / 2;
+    EXPECT_LT(last, 2 * rate);
+    EXPECT_FALSE(room.ringing());
+}
+
+TEST(EffectsRoom, SilenceStaysSilentLoudNoiseNeitherGrowsNorPassesTheCeiling) {
+    const size_t rate = size_t(plat::kMixRate);
+    {
+        plat::RoomReverb room(plat::kMixRate);
+        std::vector<int16_t> music(10 * rate * 2);
+        for (size_t i = 0; i < music.size(); ++i) music[i] = int16_t(8000 * std::sin(double(i / 2) * 0.05));
+        EXPECT_EQ(throughTheBus(std::vector<float>(music.size(), 0.0f), &room, music), music);
+        EXPECT_FALSE(room.ringing());
+    }
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-3 * 32768.0f, 3 * 32768.0f);
+    std::vector<float> loud(10 * rate * 2);
+    for (float& v : loud) v = noise(random);
+    // The room alone, its answer measured in the first second and the tenth.
+    plat::RoomReverb room(plat::kMixRate);
+    std::vector<float> wet = loud;
+    room.process(wet.data(), int(wet.size() / 2));
+    auto wetEnergy = [&](size_t second) {
+        double e = 0;
+        for (size_t i = 2 * rate * second; i < 2 * rate * (second + 1); ++i) e += double(wet[i] - loud[i]) * (wet[i] - loud[i]);
+        return e;
+    };
+    EXPECT_GT(wetEnergy(0), 0);
+    EXPECT_LT(wetEnergy(9), 1.5 * wetEnergy(0));
+    plat::RoomReverb again(plat::kMixRate);
+    int peak = 0;
+    for (int16_t v : throughTheBus(loud, &again)) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_LE(peak, plat::kLimitCeiling * 32768 + 1);
+    EXPECT_GT(peak, plat::kLimitThreshold * 32768);
 }
 
 TEST(OruWaveNoDevice, WithoutASoundDeviceNoEffectIsLoadedAndTheGameRuns) {
