@@ -125,6 +125,10 @@ std::pair<int, int> differences(const std::vector<uint32_t>& a, const std::vecto
     return {n, first};
 }
 
+// The brightest a pixel behind the title's white texts may be (its luma, 0
+// to 255): the shaft's walls and lights, not a pin's ring or a star.
+const int kBrightBehindText = 110;
+
 void print(int column, int row, const char* text) {
     gOruAscii->scale = 2;
     gOruAscii->color = 0xFFFFFFFF;
@@ -182,6 +186,45 @@ TEST(SceneScreens, OpeningAndTitleAsDrawn) {
         });
         auto [wrongTitle, first] = differences(screen, expected);
         EXPECT_EQ(wrongTitle, 0) << "first at row " << first / 640 << ", column " << first % 640;
+    }
+}
+
+// The prompt and the notice stay readable at every zoom the title picture
+// runs through: nothing bright behind their rows (a pin's ring, a star, an
+// enemy's edge), up to two pixels around the letters. The heroine, the
+// picture's subject, hangs behind the prompt by design (her face between
+// the logo and the prompt), so her figure is left out of that row.
+TEST(SceneScreens, NothingBrightBehindThePromptOrTheNotice) {
+    Program p;
+    struct Row {
+        const char* name;
+        int column, row, letters;
+        bool heroineBehind;
+    };
+    const Row rows[] = {{"prompt", 9, 20, 21, true}, {"notice", 10, 27, 22, false}};
+    // Her figure in the picture's texels (320 by 240, centred on the screen).
+    auto heroine = [](int x, int y, float zoom) {
+        float px = 160 + (x + 0.5f - 320) / zoom, py = 120 + (y + 0.5f - 240) / zoom;
+        return px >= 120 && px < 180 && py >= 100 && py < 212;
+    };
+    for (int step = 0; step <= 20; ++step) {
+        const float zoom = 3.0f - step * 0.05f;
+        SCOPED_TRACE(zoom);
+        std::vector<uint32_t> picture =
+            drawnAlone(0xFF000000, [&] { gOruSprite->Put2D(CELL_TITLE, 320, 240, 0, zoom, zoom, 0xFFFFFFFF); });
+        if (step % 10 == 0) p.screenshot("title_picture_zoom" + std::to_string(30 - step / 2));
+        for (const Row& r : rows) {
+            int bright = 0, brightest = 0, atX = 0, atY = 0;
+            for (int y = r.row * 16 - 2; y < r.row * 16 + 18; ++y)
+                for (int x = r.column * 16 - 2; x < (r.column + r.letters) * 16 + 2; ++x) {
+                    if (r.heroineBehind && heroine(x, y, zoom)) continue;
+                    uint32_t c = picture[size_t(y) * 640 + size_t(x)];
+                    int luma = (299 * int((c >> 16) & 255) + 587 * int((c >> 8) & 255) + 114 * int(c & 255)) / 1000;
+                    if (luma > brightest) brightest = luma, atX = x, atY = y;
+                    bright += luma > kBrightBehindText;
+                }
+            EXPECT_EQ(bright, 0) << r.name << ": brightest " << brightest << " at (" << atX << ", " << atY << ")";
+        }
     }
 }
 

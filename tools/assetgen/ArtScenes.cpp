@@ -33,7 +33,26 @@ void place(cairo_t* cr, double x, double y, double w, double h, double scale, do
     cairo_restore(cr);
 }
 
-void shaftDepths(cairo_t* cr, double w, double h, unsigned seed) {
+// Whether a shape of radius `r` around texel (x, y) of the title picture
+// ever lies behind the title's texts, two pixels around their letters, as
+// the picture zooms from 3 down to 2 about its centre at (320, 240): the
+// prompt at columns 9 to 29 of row 20, the notice at columns 10 to 31 of
+// row 27 (16 pixels a character).
+bool behindTitleText(double x, double y, double r, double w, double h) {
+    const double rows[][4] = {{9 * 16 - 2, 20 * 16 - 2, 30 * 16 + 2, 21 * 16 + 2},
+                              {10 * 16 - 2, 27 * 16 - 2, 32 * 16 + 2, 28 * 16 + 2}};
+    for (int step = 0; step <= 100; ++step) {
+        const double zoom = 2 + step / 100.0;
+        const double x0 = 320 + zoom * (x - r - w / 2), x1 = 320 + zoom * (x + r - w / 2);
+        const double y0 = 240 + zoom * (y - r - h / 2), y1 = 240 + zoom * (y + r - h / 2);
+        for (const auto& t : rows)
+            if (x1 > t[0] && x0 < t[2] && y1 > t[1] && y0 < t[3]) return true;
+    }
+    return false;
+}
+
+// `keepOut` (for the title) leaves out the lights that would lie behind its texts.
+void shaftDepths(cairo_t* cr, double w, double h, unsigned seed, bool keepOut = false) {
     gradient(cr, w, h, 0x101838, 0x2A1440);
     Noise n(seed);
     // far walls converging into the dark, lights on them
@@ -51,8 +70,12 @@ void shaftDepths(cairo_t* cr, double w, double h, unsigned seed) {
     for (int i = 0; i < 40; ++i) {
         double x = n.next() * w, y = n.next() * h;
         if (x > w * 0.38 && x < w * 0.62) continue;
-        circle(cr, x, y, 0.8 + n.next());
-        rgb(cr, n.next() < 0.5 ? 0xFFD080 : 0x80C0FF, 0.5 + 0.4 * n.next());
+        const double r = 0.8 + n.next();
+        const unsigned colour = n.next() < 0.5 ? 0xFFD080 : 0x80C0FF;
+        const double alpha = 0.5 + 0.4 * n.next();
+        if (keepOut && behindTitleText(x, y, r + 1, w, h)) continue;
+        circle(cr, x, y, r);
+        rgb(cr, colour, alpha);
         cairo_fill(cr);
     }
 }
@@ -245,14 +268,17 @@ void panel4(cairo_t* cr, double w, double h) {
 // either end of its bob). A picture texel (x, y) lands on screen row
 // 240 + zoom (y - 120), so the heroine's face sits a little below the centre,
 // between the logo and the prompt at every zoom; her wire runs up behind the
-// logo to a hook in the top corner, and the enemies rise from below.
+// logo to a hook in the top corner, and the enemies rise from below. The
+// pins, the enemies and the lights keep to the sides, clear of the prompt
+// and the notice at every zoom (behindTitleText); the heroine hangs behind
+// the prompt, her dark dress under its letters.
 void titlePicture(cairo_t* cr, double w, double h) {
-    shaftDepths(cr, w, h, 3);
+    shaftDepths(cr, w, h, 3, true);
     for (int i = 0; i < 24; ++i) {
         double x = 30 + (i * 53) % 260, y = (i * 37) % 240;
         stroke(cr, x, y, x, y + 18, 1, 0xFFFFFF, 0.25);  // speed lines: she is falling
     }
-    const double pins[][2] = {{34, 176}, {96, 214}, {214, 206}, {282, 170}};
+    const double pins[][2] = {{34, 176}, {50, 222}, {272, 220}, {282, 170}};
     for (const auto& p : pins) place(cr, p[0], p[1], 16, 16, 1.4, 0, [](cairo_t* c) { figurePin(c); });
     place(cr, 52, 186, 32, 32, 1.3, 0, [](cairo_t* c) { figureDuck(c); });
     place(cr, 254, 184, 48, 48, 1.1, 0, [](cairo_t* c) { figureHoverer(c); });
