@@ -8,6 +8,7 @@
 #include "game/VNWork.h"
 #include "support/Program.h"
 #include "tools/assetgen/GameState.h"
+#include "tools/assetgen/SoundLog.h"
 
 #include <gtest/gtest.h>
 

@@ -16,6 +16,7 @@
 #include "game/GameDefs.h"
 #include "game/VNWork.h"
 #include "tools/assetgen/GameState.h"
+#include "tools/assetgen/SoundLog.h"
 
 #include <cmath>
 #include <cstdio>

@@ -16,8 +16,6 @@
 #include "actors/VNPlayer.h"
 #include "actors/VNPlayerGrip.h"
 #include "actors/VNZakoCannon.h"
-#include "devices/Bgm.h"
-#include "devices/OruWave.h"
 #include "engine/OruBehave.h"
 #include "game/GameDefs.h"
 #include "game/GameRandom.h"
@@ -25,7 +23,6 @@
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
 struct GameStateDigest {
     uint64_t h = 1469598103934665603ull;  // FNV-1a
@@ -90,123 +87,3 @@ inline std::string gameStateLine(int frame) {
     return line;
 }
 
-// What the game asks of its sound, as the state lines carry it: the effects
-// it plays and its music calls, recorded in place of the effects'
-// performance and slots and of the music player, so that neither a sound
-// device, nor a loaded file, nor the music setting changes what is recorded.
-class GameSoundLog {
-public:
-    GameSoundLog() { player.table = &kTable; }
-    ~GameSoundLog() { uninstall(); }
-    GameSoundLog(const GameSoundLog&) = delete;
-    GameSoundLog& operator=(const GameSoundLog&) = delete;
-
-    void install() {
-        if (installed) return;
-        installed = true;
-        savedPerformance = OruWave::owmPerformance;
-        OruWave::owmPerformance = &performance;
-        for (int i = 0; i < OW_SLOTS; ++i) {
-            savedSlots[i] = OruWave::owmSegment[i];
-            slots[i].id = i;
-            OruWave::owmSegment[i] = &slots[i];
-        }
-        savedPlayer = bgmPlayer;
-        savedEnabled = bgmEnabled;
-        bgmPlayer = &player;
-        bgmEnabled = true;
-        current() = this;
-    }
-    void uninstall() {
-        if (!installed) return;
-        installed = false;
-        OruWave::owmPerformance = savedPerformance;
-        for (int i = 0; i < OW_SLOTS; ++i) OruWave::owmSegment[i] = savedSlots[i];
-        bgmPlayer = savedPlayer;
-        bgmEnabled = savedEnabled;
-        current() = nullptr;
-    }
-    // " se" and the effect ids played since the last clear, in order, then
-    // " bgm" and the music calls ("play FILE loop|once", "stop", "fade TIME");
-    // "-" for none.
-    std::string field() const {
-        std::string s = " se";
-        for (size_t i = 0; i < effects.size(); ++i) s += (i ? "," : " ") + std::to_string(effects[i]);
-        if (effects.empty()) s += " -";
-        s += " bgm";
-        for (size_t i = 0; i < music.size(); ++i) s += (i ? "," : " ") + music[i];
-        if (music.empty()) s += " -";
-        return s;
-    }
-    void clear() {
-        effects.clear();
-        music.clear();
-    }
-
-private:
-    struct Slot : IDirectMusicSegment8 {
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        uint32_t AddRef() override { return 2; }
-        uint32_t Release() override { return 1; }
-        HRESULT Download(IUnknown*) override { return S_OK; }
-        HRESULT Unload(IUnknown*) override { return S_OK; }
-        HRESULT SetLoopPoints(MUSIC_TIME, MUSIC_TIME) override { return S_OK; }
-        HRESULT SetRepeats(DWORD) override { return S_OK; }
-        int id = 0;
-    };
-    struct Performance : IDirectMusicPerformance8 {
-        HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-        uint32_t AddRef() override { return 2; }
-        uint32_t Release() override { return 1; }
-        HRESULT InitAudio(IDirectMusic**, IDirectSound**, HWND, DWORD, DWORD, DWORD, DMUS_AUDIOPARAMS*) override {
-            return S_OK;
-        }
-        HRESULT GetDefaultAudioPath(IDirectMusicAudioPath8**) override { return E_FAIL; }
-        HRESULT SetGlobalParam(REFGUID, void*, DWORD) override { return S_OK; }
-        HRESULT IsPlaying(IDirectMusicSegment8*, IDirectMusicSegmentState*) override { return S_FALSE; }
-        HRESULT PlaySegmentEx(IUnknown* source, WCHAR*, IUnknown*, DWORD, REFERENCE_TIME, IDirectMusicSegmentState**,
-                              IUnknown*, IUnknown*) override {
-            current()->effects.push_back(static_cast<Slot*>(static_cast<IDirectMusicSegment8*>(source))->id);
-            return S_OK;
-        }
-        HRESULT StopEx(IUnknown*, REFERENCE_TIME, DWORD) override { return S_OK; }
-        HRESULT Stop(IDirectMusicSegment8*, IDirectMusicSegmentState*, MUSIC_TIME, DWORD) override { return S_OK; }
-        HRESULT CloseDown() override { return S_OK; }
-    };
-    static GameSoundLog*& current() {
-        static GameSoundLog* log = nullptr;
-        return log;
-    }
-    // The music player's operations turned back into the calls that make
-    // them: a play is a stop, a load, the loop count, the volume and the
-    // start; a fade reads the volume first.
-    static void stop(Vox*) { current()->music.push_back("stop"); }
-    static void load(Vox*, const char* file) {
-        GameSoundLog* l = current();
-        if (!l->music.empty() && l->music.back() == "stop") l->music.pop_back();
-        l->file = file;
-    }
-    static void setLoop(Vox*, int32_t count) { current()->loop = count == VOX_LOOP_FOREVER; }
-    static void play(Vox*) {
-        GameSoundLog* l = current();
-        l->music.push_back("play " + l->file + (l->loop ? " loop" : " once"));
-    }
-    static void fade(Vox*, float, int32_t, int32_t time) { current()->music.push_back("fade " + std::to_string(time)); }
-    static void none(Vox*) {}
-    static void setVolume(Vox*, float) {}
-    static float getVolume(Vox*) { return 1.0f; }
-    static constexpr VoxTable kTable = {load, play, none, stop, setLoop, none, setVolume, getVolume, fade, none};
-
-    Performance performance;
-    Slot slots[OW_SLOTS];
-    Vox player;
-    IDirectMusicPerformance8* savedPerformance = nullptr;
-    IDirectMusicSegment8* savedSlots[OW_SLOTS] = {};
-    Vox* savedPlayer = nullptr;
-    bool savedEnabled = false;
-    bool installed = false;
-    std::vector<int> effects;
-    std::vector<std::string> music;
-    std::string file;
-    bool loop = false;
-};
