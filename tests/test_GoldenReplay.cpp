@@ -1,13 +1,14 @@
 // The golden game: a recorded game of a few thousand frames, played to its
 // game over, that hooks, swings, shoots, takes hits, collects items and
 // meets waves and a cannon. Played through the whole program as the title's
-// demo, its state every 60 frames and at its end must be the checked-in
-// state, line for line. A change that alters the game's behaviour fails
+// demo, its state every 60 frames and at its end, with the effects and music
+// calls since the line before, must be the checked-in state, line for line. A change that alters the game's behaviour fails
 // here; the golden game is then made anew on purpose
 // (cmake --build build --target golden) in a commit of its own that says why.
 #include "game/VNWork.h"
 #include "support/Program.h"
 #include "tools/assetgen/GameState.h"
+#include "tools/assetgen/SoundLog.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,16 @@ TEST(GoldenReplay, TheRecordedGamePlaysAsTheDemoStateForState) {
 
     Program p;
     writeFile("rep/demo.rep", replay);
-    p.startGame(true);  // game frame 0 has run
+    GameSoundLog sounds;  // what the game plays from its first frame on
+    p.startGame(true, [&] { sounds.install(); });  // game frame 0 has run
     ASSERT_TRUE(VNWork::Instance()->demo);
     std::vector<std::string> got;
     for (int frame = 0; frame < frames; ++frame) {
         if (frame > 0) p.frame(frame % 4 == 0);  // drawing changes nothing, and every fourth frame shows it
-        if (frame % 60 == 0 || frame == frames - 1) got.push_back(gameStateLine(frame));
+        if (frame % 60 == 0 || frame == frames - 1) {
+            got.push_back(gameStateLine(frame) + sounds.field());
+            sounds.clear();
+        }
         ASSERT_TRUE(VNWork::Instance()->demo) << "the demo ended early, in game frame " << frame;
     }
     for (size_t i = 0; i < want.size() && i < got.size(); ++i)

@@ -25,7 +25,7 @@ struct IntCase {
 TEST(Settings, IntegersAndBoolsReadAsTheFormLibraryReadsThem) {
     TempDir dir;
     const IntCase cases[] = {
-        {"0x10", 16}, {"$10", 16}, {"x1F", 31}, {"0X10", 16}, {" -3", -3}, {"+7", 7}, {"42", 42},
+        {"0x10", 16}, {"$10", 16}, {"x1F", 31}, {"X2", 2}, {"0X10", 16}, {" -3", -3}, {"+7", 7}, {"42", 42},
         {"yes", 99},  {"", 99},    {"12ab", 99}, {"0x", 99}, {"-", 99},   {nullptr, 99},
     };
     std::string ini = "[Screen]\n";

@@ -127,6 +127,27 @@ TEST_F(VNAnchorTest, RemovedOnlyStrictlyWithin48PxOfTheHandAfterThePull) {
     }
 }
 
+// In flight the anchor turns back only once it is farther than 120 px from
+// the hand: at exactly 120 px it flies on.
+TEST_F(VNAnchorTest, FliesOnAtExactly120PxFromTheHand) {
+    struct Case {
+        float x;  // the anchor's x as its update begins; the hand is at 304
+        bool retracts;
+    };
+    for (Case c : {Case{184.0f, false}, Case{std::nextafter(184.0f, 300.0f), false},
+                   Case{std::nextafter(184.0f, 0.0f), true}}) {
+        SCOPED_TRACE(c.x);
+        VNAnchor* a = fire(1.5707964f);
+        a->pos = OCVector(c.x, 200, 0);
+        frame();
+        EXPECT_EQ(a->state, c.retracts ? ANCHOR_RETRACT : ANCHOR_FLY);
+        EXPECT_EQ(grip->wire, c.retracts ? WIRE_RETRACT : WIRE_FLY);
+        EXPECT_EQ(a->cell, c.retracts ? CELL_ANCHOR_RETRACT : CELL_ANCHOR);
+        delete a;
+        done();
+    }
+}
+
 TEST_F(VNAnchorTest, HooksTheNewestInReachAndWinsOverTheRangeTest) {
     OCVector older(310, 200, 0), newer(350, 200, 0);  // both within 48 px of the start
     new VNPin(&older);

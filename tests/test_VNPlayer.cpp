@@ -73,6 +73,36 @@ TEST_F(VNPlayerTest, WallKicksAndTheKickPoseKeepsHerFacing) {
     }
 }
 
+// Drifting past a side wall without a key held: the post step clamps her to
+// the wall and turns the horizontal speed round, whichever way she moves.
+TEST_F(VNPlayerTest, SideWallsClampAndReflectTheSpeed) {
+    struct Case {
+        float x, vx;
+        float wantX, wantVx;
+    };
+    const float justPast = std::nextafter(640.0f, 1000.0f), justBelow = std::nextafter(0.0f, -1.0f);
+    for (Case c : {Case{641, 3, 640, -3}, Case{justPast, 2, 640, -2}, Case{700, -1.5f, 640, 1.5f},
+                   Case{640, 3, 640, 3}, Case{-1, -3, 0, 3}, Case{justBelow, -2, 0, 2}, Case{-20, 1.5f, 0, -1.5f},
+                   Case{0, -3, 0, -3}}) {
+        SCOPED_TRACE(testing::Message() << c.x << " " << c.vx);
+        VNPlayer* p = make(c.x, 200);
+        p->vel = OCVector(c.vx, 1.25f, 0);
+        p->PostUpdate();
+        EXPECT_EQ(p->pos.x, c.wantX);
+        EXPECT_EQ(p->vel.x, c.wantVx);
+        EXPECT_EQ(p->pos.y, 200.0f);
+        EXPECT_EQ(p->vel.y, 1.25f);
+        delete p;
+    }
+    // Through a whole frame: the move takes her past the wall, the post step brings her back.
+    VNPlayer* p = make(639, 200);
+    p->vel = OCVector(3, 0, 0);
+    frame();
+    EXPECT_EQ(p->pos.x, 640.0f);
+    EXPECT_EQ(p->vel.x, -(3.0f - 3.0f / 64.0f));
+    EXPECT_EQ(p->state, PLAYER_FREE);
+}
+
 TEST_F(VNPlayerTest, FiringAnglesFromTheDirectionsOrTheFacing) {
     const float pi = 3.1415927f;
     struct Case {

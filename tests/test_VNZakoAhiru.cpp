@@ -53,6 +53,34 @@ TEST_F(VNZakoTest, AWalkerCrossesTwiceAndLeavesQuietly) {
     }
 }
 
+// The route turns only once the target has passed its bound: at exactly
+// 80 (or 560) after the step it walks on.
+TEST_F(VNZakoTest, TheRouteTurnsStrictlyBeyondItsBounds) {
+    struct Case {
+        int route;
+        float target;  // before the step of 2 px
+        int after;
+    };
+    const Case cases[] = {
+        {0, 82, 0},   {0, std::nextafter(82.0f, 0.0f), 1},     {0, std::nextafter(82.0f, 100.0f), 0},
+        {11, 82, 11}, {11, std::nextafter(82.0f, 0.0f), 12},
+        {1, 558, 1},  {1, std::nextafter(558.0f, 600.0f), 2},  {1, std::nextafter(558.0f, 0.0f), 1},
+        {10, 558, 10}, {10, std::nextafter(558.0f, 600.0f), 11},
+    };
+    work.playerPos = OCVector(320, 100, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.route << " " << c.target);
+        VNZakoAhiru a(OCVector(320, 416, 0));
+        VNZakoAhiru2 b(OCVector(320, 416, 0));
+        a.route = b.route = c.route;
+        a.targetX = b.targetX = c.target;
+        EXPECT_TRUE(a.Update());
+        EXPECT_TRUE(b.Update());
+        EXPECT_EQ(a.route, c.after);
+        EXPECT_EQ(b.route, c.after);
+    }
+}
+
 TEST_F(VNZakoTest, DeathExplodesDropsScoresAndSoundsInThatOrder) {
     struct Case {
         int kind;

@@ -26,7 +26,10 @@ TEST_F(VNZakoCannonTest, TheBarrelTurnsTowardHerUnlessSheIsOnItsLineOrItsCentre)
         bool turns;
     };
     for (Case c : {Case{400, 100, true}, Case{300, 500, false} /* straight behind the barrel */,
-                   Case{302, 302, false} /* within 4 px */, Case{304, 300, true}}) {
+                   Case{302, 302, false} /* within 4 px */, Case{304, 300, true},
+                   // exactly 4 px from the centre as it turns (before it rises), and the floats either side
+                   Case{304, 300.5f, false}, Case{std::nextafter(304.0f, 0.0f), 300.5f, false},
+                   Case{std::nextafter(304.0f, 400.0f), 300.5f, true}}) {
         SCOPED_TRACE(testing::Message() << c.px << " " << c.py);
         work.playerPos = OCVector(c.px, c.py, 0);
         OCVector at(300, 300.5f, 0);  // one scroll step puts it at 300

@@ -19,6 +19,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,8 +51,9 @@ public:
     }
 
     // Starts a game (or the demo) through the real opening and title, and
-    // runs until game frame 0 has run.
-    void startGame(bool demo) {
+    // runs until game frame 0 has run; `beforeGame` runs just before the
+    // frame that makes the game scene.
+    void startGame(bool demo, const std::function<void()>& beforeGame = {}) {
         hold(KEY_BUTTON1);
         frame();  // skips the opening
         hold(0);
@@ -62,6 +64,7 @@ public:
             hold(0);
         }
         runUntilSceneChange(700);
+        if (beforeGame) beforeGame();
         frame();
         effects.played.clear();  // the skip and the start are not the game's
     }

@@ -16,6 +16,7 @@
 #include "game/GameDefs.h"
 #include "game/VNWork.h"
 #include "tools/assetgen/GameState.h"
+#include "tools/assetgen/SoundLog.h"
 
 #include <cmath>
 #include <cstdio>
@@ -242,10 +243,13 @@ bool writeDemo(const std::string& out) {
 bool writeGolden(const std::string& folder) {
     Tally t;
     std::string states, last;
+    GameSoundLog sounds;
+    sounds.install();
     std::vector<uint32_t> words = pilotGame(kGoldenFrames, kGoldenLetGo, t, [&](int frame) {
-        last = gameStateLine(frame) + "\n";
-        if (frame % 60 == 0) states += last, last.clear();
+        last = gameStateLine(frame) + sounds.field() + "\n";
+        if (frame % 60 == 0) states += last, last.clear(), sounds.clear();
     });
+    sounds.uninstall();
     states += last;  // the last frame's, unless it was just written
     printf("golden: %zu frames%s, score %u; %d hooks, %d frames of swinging, %d shots, %d hits, %d falls, "
            "%d lives lost, %d items, %d waves, %d cannons\n",

@@ -86,3 +86,4 @@ inline std::string gameStateLine(int frame) {
     }
     return line;
 }
+
