@@ -207,7 +207,7 @@ void play(Mix& m, Voice v, double at, double length, int note, double level, con
     case PAD: a[0] = 1, a[1] = 0.2, a[2] = 0.1, count = 3; break;
     case BELL: break;
     }
-    const double highest = f * 1.005;
+    const double highest = f * 1.01;  // vibrato and the detuned second saw
     count = std::min(count, int(kTop / highest));
     // The pluck's upper partials die away faster: its tone closes as it fades.
     double decay[kMaxPartials], fade[kMaxPartials];
