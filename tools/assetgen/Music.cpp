@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -32,14 +33,15 @@ Place place(double pan, double send) {
     return {float(std::cos(a)), float(std::sin(a)), float(send)};
 }
 
+// The samples of the mix from `origin` on, each side and the room's send.
 struct Mix {
     std::vector<float> left, right, send;
-    bool loop;
-    explicit Mix(size_t n, bool loop) : left(n, 0.0f), right(n, 0.0f), send(n, 0.0f), loop(loop) {}
+    size_t origin;
+    bool loop = false;  // the whole of a looping tune
+    Mix(size_t origin, size_t n) : left(n, 0.0f), right(n, 0.0f), send(n, 0.0f), origin(origin) {}
     size_t size() const { return left.size(); }
     void add(double at, size_t i, double v, const Place& p) {
-        size_t k = size_t(at * kRate) + i;
-        if (loop) k %= left.size();
+        size_t k = size_t(at * kRate) + i - origin;
         if (k >= left.size()) return;
         left[k] += float(v) * p.left;
         right[k] += float(v) * p.right;
@@ -482,6 +484,95 @@ void playPhrase(Mix& m, const Phrase& p, double from, double step, Voice v, doub
     }
 }
 
+// Plays one section from `from` (seconds) into the mix; the seeds of its
+// drums and riser count up from `seed`.
+bool playSection(const Tune& t, const Section& s, double from, uint32_t seed, Mix& m) {
+    const double step = 60.0 / t.bpm / 4;
+    const Mood& mood = s.mood;
+    std::vector<std::string> chords = words(s.chords);
+    if (int(chords.size()) != s.bars) {
+        fprintf(stderr, "assetgen: %s: a section of %d bars has %zu chords\n", t.file, s.bars, chords.size());
+        return false;
+    }
+    if (!s.lead.empty()) {
+        Phrase p = parse(s.lead);
+        if (steps(p) != s.bars * 16) {
+            fprintf(stderr, "assetgen: %s: a lead of %d sixteenths in %d bars\n", t.file, steps(p), s.bars);
+            return false;
+        }
+        if (s.vary & ORNAMENT) p = ornament(p, t.scale);
+        if (s.vary & RUNS) p = runs(p, t.scale);
+        if (s.vary & OCTAVE_UP) p = transpose(p, 12);
+        if (s.vary & OCTAVE_DOWN) p = transpose(p, -12);
+        Voice lead = mood.lead >= 0 ? Voice(mood.lead) : t.leadVoice;
+        // The lead a little right of the middle, its harmony to the left,
+        // the bells that double it further right.
+        playPhrase(m, p, from, step, lead, lead == SAW ? 0.16 : 0.3, place(0.1, 0.22), mood);
+        if (s.vary & HARMONY)
+            playPhrase(m, thirdBelow(p, t.scale), from, step, lead, lead == SAW ? 0.09 : 0.17, place(-0.35, 0.25), mood);
+        if (s.vary & BELL_DOUBLE) playPhrase(m, transpose(p, 12), from, step, BELL, 0.12, place(0.45, 0.45), mood);
+    }
+    if (mood.rise) riser(m, from, s.bars * 16 * step, seed++, 0.35 * mood.to);
+    for (int b = 0; b < s.bars; ++b) {
+        const double at = from + b * 16 * step, x = double(b) / s.bars;
+        const double g = mood.levelAt(x), cutoff = mood.cutoffAt(x);
+        std::vector<std::string> halves = words(chords[size_t(b)], ',');
+        for (size_t h = 0; h < halves.size(); ++h) {
+            const int len = 16 / int(halves.size());
+            const double hat = at + double(h) * len * step;
+            if (halves[h] == "-") continue;  // the band rests
+            std::vector<int> c = triad(halves[h]);
+            const int root = c[0] - 12;
+            const Place middle = place(0, 0.03);
+            switch (s.bass) {
+            case BASS_EIGHTHS: {
+                const int pattern[] = {0, 0, 12, 0, 0, 0, 12, 7};
+                for (int e = 0; e < len / 2; ++e) play(m, BASS, hat + e * 2 * step, 1.8 * step, root + pattern[e], 0.42 * g, middle);
+                break;
+            }
+            case BASS_DRIVE:
+                for (int e = 0; e < len; ++e)
+                    play(m, BASS, hat + e * step, 0.85 * step, root + (e % 4 == 2 ? 12 : 0), (e % 4 == 0 ? 0.46 : 0.34) * g, middle);
+                break;
+            case BASS_PULSE:
+                for (int e = 0; e < len / 4; ++e) play(m, BASS, hat + e * 4 * step, 3.5 * step, root + (e % 2 ? 7 : 0), 0.42 * g, middle);
+                break;
+            case BASS_LONG: play(m, BASS, hat, (len - 0.5) * step, root, 0.42 * g, middle); break;
+            case BASS_SUB: play(m, SUB, hat, (len - 0.5) * step, root, 0.5 * g, middle); break;
+            case BASS_NONE: break;
+            }
+            if (s.accomp == ACC_ARP || s.accomp == ACC_ARP_PAD) {
+                // Ping-pong between the sides.
+                const int order[] = {0, 1, 2, 1};
+                for (int k = 0; k < len; ++k) {
+                    int note = c[size_t(order[k % 4])] + 12 + ((k + int(h) * len) >= 8 ? 12 : 0);
+                    play(m, mood.arp, hat + k * step, step, note, (mood.arp == PLUCK ? 0.085 : 0.095) * g,
+                         place(k % 2 ? 0.5 : -0.5, 0.3), cutoff);
+                }
+            }
+            if (s.accomp == ACC_PAD || s.accomp == ACC_ARP_PAD) {
+                const double pans[] = {-0.55, 0.1, 0.55};
+                for (size_t k = 0; k < c.size(); ++k)
+                    play(m, PAD, hat, len * step, c[k] + 12, (s.accomp == ACC_PAD ? 0.09 : 0.05) * g, place(pans[k], 0.6));
+            }
+            if (s.accomp == ACC_STABS)
+                for (int k = 2; k < len; k += 4)
+                    for (int note : c) play(m, STAB, hat + k * step, 1.2 * step, note + 12, 0.07 * g, place(-0.25, 0.35));
+        }
+        if (!s.drums.empty()) {
+            const std::string& d = s.drums[size_t(b) % s.drums.size()];
+            for (int k = 0; k < 16 && k < int(d.size()); ++k) {
+                char kind = d[size_t(k)];
+                if (kind == '.') continue;
+                double hit = (k % 4 == 0 ? 1.0 : k % 2 ? 0.7 : 0.85) * g;
+                drum(m, kind, at + k * step, seed++, hit);
+                if (kind == 'r') drum(m, kind, at + (k + 0.5) * step, seed++, hit);  // thirty-seconds
+            }
+        }
+    }
+    return true;
+}
+
 bool render(const Tune& t, std::vector<float>& left, std::vector<float>& right) {
     const double step = 60.0 / t.bpm / 4;
     int bars = 0;
@@ -489,95 +580,60 @@ bool render(const Tune& t, std::vector<float>& left, std::vector<float>& right) 
     // A tune played once begins after a moment of silence: the encoder's
     // first block then holds nothing it could smear ahead of the first note.
     const double start = t.loop ? 0 : 0.03, length = bars * 16 * step;
-    Mix m(size_t((start + length + (t.loop ? 0 : t.tail)) * kRate), t.loop);
+    const size_t total = size_t((start + length + (t.loop ? 0 : t.tail)) * kRate);
 
-    uint32_t seed = 1;
-    int bar = 0;
-    for (const Section& s : t.sections) {
-        const double from = start + bar * 16 * step;
-        const Mood& mood = s.mood;
-        std::vector<std::string> chords = words(s.chords);
-        if (int(chords.size()) != s.bars) {
-            fprintf(stderr, "assetgen: %s: a section of %d bars has %zu chords\n", t.file, s.bars, chords.size());
-            return false;
-        }
-        if (!s.lead.empty()) {
-            Phrase p = parse(s.lead);
-            if (steps(p) != s.bars * 16) {
-                fprintf(stderr, "assetgen: %s: a lead of %d sixteenths in %d bars\n", t.file, steps(p), s.bars);
-                return false;
+    // Runs of sections play in threads of their own, each into a window of
+    // the mix that reaches a few seconds past its last bar for the tails;
+    // the windows are then summed in order, wrapping around a loop.
+    const int groups = std::clamp(bars / 16, 1, 4);
+    struct Part {
+        size_t first = 0, last = 0;  // sections [first, last)
+        double from = 0, to = 0;
+        std::unique_ptr<Mix> mix;
+        bool ok = false;
+    };
+    std::vector<Part> parts;
+    {
+        int bar = 0;
+        for (size_t i = 0; i < t.sections.size(); ++i) {
+            if (parts.empty() || bar * groups >= int(parts.size()) * bars) {
+                if (!parts.empty()) parts.back().last = i, parts.back().to = start + bar * 16 * step;
+                parts.push_back(Part());
+                parts.back().first = i;
+                parts.back().from = start + bar * 16 * step;
             }
-            if (s.vary & ORNAMENT) p = ornament(p, t.scale);
-            if (s.vary & RUNS) p = runs(p, t.scale);
-            if (s.vary & OCTAVE_UP) p = transpose(p, 12);
-            if (s.vary & OCTAVE_DOWN) p = transpose(p, -12);
-            Voice lead = mood.lead >= 0 ? Voice(mood.lead) : t.leadVoice;
-            // The lead a little right of the middle, its harmony to the left,
-            // the bells that double it further right.
-            playPhrase(m, p, from, step, lead, lead == SAW ? 0.16 : 0.3, place(0.1, 0.22), mood);
-            if (s.vary & HARMONY)
-                playPhrase(m, thirdBelow(p, t.scale), from, step, lead, lead == SAW ? 0.09 : 0.17, place(-0.35, 0.25), mood);
-            if (s.vary & BELL_DOUBLE) playPhrase(m, transpose(p, 12), from, step, BELL, 0.12, place(0.45, 0.45), mood);
+            bar += t.sections[i].bars;
         }
-        if (mood.rise) riser(m, from, s.bars * 16 * step, seed++, 0.35 * mood.to);
-        for (int b = 0; b < s.bars; ++b) {
-            const double at = from + b * 16 * step, x = double(b) / s.bars;
-            const double g = mood.levelAt(x), cutoff = mood.cutoffAt(x);
-            std::vector<std::string> halves = words(chords[size_t(b)], ',');
-            for (size_t h = 0; h < halves.size(); ++h) {
-                const int len = 16 / int(halves.size());
-                const double hat = at + double(h) * len * step;
-                if (halves[h] == "-") continue;  // the band rests
-                std::vector<int> c = triad(halves[h]);
-                const int root = c[0] - 12;
-                const Place middle = place(0, 0.03);
-                switch (s.bass) {
-                case BASS_EIGHTHS: {
-                    const int pattern[] = {0, 0, 12, 0, 0, 0, 12, 7};
-                    for (int e = 0; e < len / 2; ++e) play(m, BASS, hat + e * 2 * step, 1.8 * step, root + pattern[e], 0.42 * g, middle);
-                    break;
-                }
-                case BASS_DRIVE:
-                    for (int e = 0; e < len; ++e)
-                        play(m, BASS, hat + e * step, 0.85 * step, root + (e % 4 == 2 ? 12 : 0), (e % 4 == 0 ? 0.46 : 0.34) * g, middle);
-                    break;
-                case BASS_PULSE:
-                    for (int e = 0; e < len / 4; ++e) play(m, BASS, hat + e * 4 * step, 3.5 * step, root + (e % 2 ? 7 : 0), 0.42 * g, middle);
-                    break;
-                case BASS_LONG: play(m, BASS, hat, (len - 0.5) * step, root, 0.42 * g, middle); break;
-                case BASS_SUB: play(m, SUB, hat, (len - 0.5) * step, root, 0.5 * g, middle); break;
-                case BASS_NONE: break;
-                }
-                if (s.accomp == ACC_ARP || s.accomp == ACC_ARP_PAD) {
-                    // Ping-pong between the sides.
-                    const int order[] = {0, 1, 2, 1};
-                    for (int k = 0; k < len; ++k) {
-                        int note = c[size_t(order[k % 4])] + 12 + ((k + int(h) * len) >= 8 ? 12 : 0);
-                        play(m, mood.arp, hat + k * step, step, note, (mood.arp == PLUCK ? 0.085 : 0.095) * g,
-                             place(k % 2 ? 0.5 : -0.5, 0.3), cutoff);
-                    }
-                }
-                if (s.accomp == ACC_PAD || s.accomp == ACC_ARP_PAD) {
-                    const double pans[] = {-0.55, 0.1, 0.55};
-                    for (size_t k = 0; k < c.size(); ++k)
-                        play(m, PAD, hat, len * step, c[k] + 12, (s.accomp == ACC_PAD ? 0.09 : 0.05) * g, place(pans[k], 0.6));
-                }
-                if (s.accomp == ACC_STABS)
-                    for (int k = 2; k < len; k += 4)
-                        for (int note : c) play(m, STAB, hat + k * step, 1.2 * step, note + 12, 0.07 * g, place(-0.25, 0.35));
+        parts.back().last = t.sections.size();
+        parts.back().to = start + length;
+    }
+    std::vector<std::thread> workers;
+    for (Part& part : parts)
+        workers.emplace_back([&t, &part, start, step] {
+            const size_t origin = size_t(part.from * kRate);
+            part.mix.reset(new Mix(origin, size_t((part.to + 4.0) * kRate) - origin));
+            part.ok = true;
+            int bar = 0;
+            for (size_t i = 0; i < part.last; ++i) {
+                if (i >= part.first)
+                    part.ok = playSection(t, t.sections[i], start + bar * 16 * step, uint32_t(1 + 100000 * i), *part.mix) && part.ok;
+                bar += t.sections[i].bars;
             }
-            if (!s.drums.empty()) {
-                const std::string& d = s.drums[size_t(b) % s.drums.size()];
-                for (int k = 0; k < 16 && k < int(d.size()); ++k) {
-                    char kind = d[size_t(k)];
-                    if (kind == '.') continue;
-                    double hit = (k % 4 == 0 ? 1.0 : k % 2 ? 0.7 : 0.85) * g;
-                    drum(m, kind, at + k * step, seed++, hit);
-                    if (kind == 'r') drum(m, kind, at + (k + 0.5) * step, seed++, hit);  // thirty-seconds
-                }
-            }
+        });
+    for (std::thread& w : workers) w.join();
+    Mix m(0, total);
+    m.loop = t.loop;
+    for (const Part& part : parts) {
+        if (!part.ok) return false;
+        const Mix& w = *part.mix;
+        for (size_t j = 0; j < w.size(); ++j) {
+            size_t k = w.origin + j;
+            if (k >= total && !t.loop) break;
+            k %= total;
+            m.left[k] += w.left[j];
+            m.right[k] += w.right[j];
+            m.send[k] += w.send[j];
         }
-        bar += s.bars;
     }
     reverberate(m, t.room);
     const size_t end = m.size();
