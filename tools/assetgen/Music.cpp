@@ -3,7 +3,8 @@
 // styles, drum patterns and a mood (level, timbre, a riser). Every voice is
 // placed in the stereo field and sends to a room reverb. Looping tunes wrap
 // every note's and the room's tail around to their beginning, so the loop has
-// no seam. Each tune renders and encodes in a thread of its own.
+// no seam. Each tune renders and encodes in a thread of its own, its longer
+// runs of sections in threads of their own too.
 #include "Audio.h"
 
 #include <algorithm>
