@@ -777,7 +777,7 @@ std::vector<Tune> tunes() {
              // Out of the last bars' quiet: a closed pluck over pads and a
              // lone kick, then the drive comes in and the pluck opens.
              {4, "Dm Dm Bb C", "", 0, BASS_NONE, ACC_ARP_PAD, {kKicks, kKicks, kKicks, kSparse},
-              Mood().level(0.75, 0.9).arpBy(PLUCK, 500, 1400)},
+              Mood().level(0.85, 1.0).arpBy(PLUCK, 500, 1400)},
              {4, "Dm Dm Bb C", "", 0, BASS_DRIVE, ACC_ARP, {kSparse, kSparse, kDrive, kDriveFill},
               Mood().level(0.8, 0.95).arpBy(PLUCK, 1600, 4000)},
              {8, deepChords, kDeepA, AS_WRITTEN, BASS_DRIVE, ACC_ARP, {kDriveCrash, kDrive, kDrive2, kDrive}},
@@ -791,7 +791,7 @@ std::vector<Tune> tunes() {
               Mood().level(0.8)},
              // The breakdown: no drums, bells over pads and a sub bass.
              {8, "Gm Gm Bb Bb F F A A", kDeepCalm, AS_WRITTEN, BASS_SUB, ACC_ARP_PAD, {},
-              Mood().level(0.5).leadBy(BELL).arpBy(PLUCK, 700, 1200)},
+              Mood().level(0.42).leadBy(BELL).arpBy(PLUCK, 700, 1200)},
              // The build: a snare roll tightening, the pluck opening, a riser.
              {8, "Bb C Dm Dm Bb C A A", kDeepRise, AS_WRITTEN, BASS_PULSE, ACC_ARP,
               {kRoll1, kRoll1, kRoll2, kRoll2, kRoll3, kRoll3, kRoll4, kRollEnd},
