@@ -25,10 +25,11 @@ uint32_t le32(const std::string& s, size_t at) {
 }
 uint32_t le16(const std::string& s, size_t at) { return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8; }
 
-// A tune decoded: mono samples of full scale 1.0 and its rate.
+// A tune decoded, full scale 1.0: its two sides (the same for a mono file),
+// their mean, its channel count and rate.
 struct Tune {
-    std::vector<float> samples;
-    int rate = 0;
+    std::vector<float> left, right, samples;
+    int channels = 0, rate = 0;
 };
 
 Tune decode(const std::string& path) {
@@ -37,16 +38,24 @@ Tune decode(const std::string& path) {
     if (ov_fopen(path.c_str(), &f) != 0) return t;
     vorbis_info* info = ov_info(&f, -1);
     t.rate = int(info->rate);
-    int channels = info->channels, section = 0;
+    t.channels = info->channels;
+    int section = 0;
     for (;;) {
         float** pcm = nullptr;
         long n = ov_read_float(&f, &pcm, 4096, &section);
         if (n <= 0) break;
-        for (long i = 0; i < n; ++i) t.samples.push_back(channels > 1 ? (pcm[0][i] + pcm[1][i]) / 2 : pcm[0][i]);
+        for (long i = 0; i < n; ++i) {
+            float l = pcm[0][i], r = t.channels > 1 ? pcm[1][i] : l;
+            t.left.push_back(l);
+            t.right.push_back(r);
+            t.samples.push_back((l + r) / 2);
+        }
     }
     ov_clear(&f);
     return t;
 }
+
+Tune decodeTune(int number) { return decode(std::string(RUN_DIR) + "/snd/c70_" + std::to_string(number) + ".ogg"); }
 
 double rms(const std::vector<float>& s, size_t from, size_t to) {
     double sum = 0;
@@ -100,43 +109,50 @@ TEST(Sounds, TunesFitTheirScenesAndLeaveHeadroom) {
         double minSeconds, maxSeconds;
     } cases[] = {
         {1, 90, 150},             // the first 100 m: a long loop
-        {2, 90, 150},             // the rest of the game
+        {2, 150, 200},            // the rest of the game: most of it
         {3, 3, 7.5},              // game over: ends before the opening replaces it (471 frames)
         {4, 3, 7.5},              // game over with a rank
         {5, 1268 / 60.0, 30},     // the opening's 1268 frames, then it ends by itself
     };
     std::vector<Tune> tunes(6);
     for (const auto& c : cases) {
-        Tune& t = tunes[size_t(c.number)] = decode(std::string(RUN_DIR) + "/snd/c70_" + std::to_string(c.number) + ".ogg");
+        Tune& t = tunes[size_t(c.number)] = decodeTune(c.number);
         ASSERT_GT(t.rate, 0) << c.number;
         double seconds = double(t.samples.size()) / t.rate;
         EXPECT_GE(seconds, c.minSeconds) << c.number;
         EXPECT_LE(seconds, c.maxSeconds) << c.number;
-        // About -20 dBFS, with peaks far from full scale: the effects play over it.
-        double level = rms(t.samples, 0, t.samples.size());
+        // About -20 dBFS over both sides, with peaks far from full scale: the
+        // effects play over it.
+        double level = std::hypot(rms(t.left, 0, t.left.size()), rms(t.right, 0, t.right.size())) / std::sqrt(2.0);
         EXPECT_NEAR(20 * std::log10(level), -20, 1.5) << c.number;
         float peak = 0;
-        for (float v : t.samples) peak = std::max(peak, std::fabs(v));
+        for (const std::vector<float>* side : {&t.left, &t.right})
+            for (float v : *side) peak = std::max(peak, std::fabs(v));
         EXPECT_LT(peak, 0.6f) << c.number;
     }
     for (int n : {1, 2}) {
-        // The loop joins without a click: the step from the last sample to
-        // the first is no larger than the steps around it.
-        const std::vector<float>& s = tunes[size_t(n)].samples;
-        size_t around = size_t(tunes[size_t(n)].rate / 100);
-        float seam = std::fabs(s.front() - s.back());
-        EXPECT_LE(seam, std::max(largestStep(s, 0, around), largestStep(s, s.size() - around, s.size()))) << n;
-        // Sections: the level of its quietest and loudest quarter minutes
-        // differ, but no part falls silent.
-        size_t window = size_t(tunes[size_t(n)].rate * 6);
+        // The loop joins without a click on either side: the step from the
+        // last sample to the first is no larger than the steps around it.
+        for (const std::vector<float>* side : {&tunes[size_t(n)].left, &tunes[size_t(n)].right}) {
+            const std::vector<float>& s = *side;
+            size_t around = size_t(tunes[size_t(n)].rate / 100);
+            float seam = std::fabs(s.front() - s.back());
+            EXPECT_LE(seam, std::max(largestStep(s, 0, around), largestStep(s, s.size() - around, s.size()))) << n;
+        }
+    }
+    {
+        // The first game's sections: the level of its quietest and loudest
+        // sixth of a minute differ, but no part falls silent.
+        const std::vector<float>& s = tunes[1].samples;
+        size_t window = size_t(tunes[1].rate * 6);
         double quiet = 1, loud = 0;
         for (size_t at = 0; at + window <= s.size(); at += window) {
             double r = rms(s, at, at + window);
             quiet = std::min(quiet, r);
             loud = std::max(loud, r);
         }
-        EXPECT_GT(quiet, 0.05) << n;
-        EXPECT_LT(loud / quiet, 2.0) << n;
+        EXPECT_GT(quiet, 0.05);
+        EXPECT_LT(loud / quiet, 2.0);
     }
     // The tunes played once end in silence.
     for (int n : {3, 4, 5}) {
@@ -151,6 +167,49 @@ TEST(Sounds, TunesFitTheirScenesAndLeaveHeadroom) {
         return rms(d, 0, d.size()) / rms(s, 0, s.size());
     };
     EXPECT_GT(brightness(tunes[4].samples), 1.5 * brightness(tunes[3].samples));
+}
+
+// The loudness of each span of four bars, in dBFS over both sides.
+std::vector<double> fourBarLevels(const Tune& t, double bpm) {
+    const size_t span = size_t(std::lround(16 * 60.0 / bpm * t.rate));
+    std::vector<double> out;
+    for (size_t at = 0; at + span <= t.left.size(); at += span)
+        out.push_back(20 * std::log10(std::hypot(rms(t.left, at, at + span), rms(t.right, at, at + span)) / std::sqrt(2.0)));
+    return out;
+}
+
+// The deep game's tune plays for most of every game: quiet and loud
+// sections, its loud ones a step above the first tune's.
+TEST(Sounds, TheDeepTuneIsLongAndRisesAndFalls) {
+    Tune first = decodeTune(1), deep = decodeTune(2);
+    ASSERT_GT(deep.rate, 0);  // its length: in the table above
+    std::vector<double> levels = fourBarLevels(deep, 168), firstLevels = fourBarLevels(first, 150);
+    ASSERT_GE(levels.size(), 26u);
+    ASSERT_FALSE(firstLevels.empty());
+    auto [quiet, loud] = std::minmax_element(levels.begin(), levels.end());
+    EXPECT_GE(*loud - *quiet, 6.0);
+    EXPECT_GT(*quiet, -30.0);  // a breakdown, not a silence
+    EXPECT_GT(*loud, *std::max_element(firstLevels.begin(), firstLevels.end()) + 1.0);
+}
+
+// Every tune is stereo, its two sides apart (the voices placed across the
+// field and a room around them), and begins and ends at silence; the loops'
+// seams stay continuous (above).
+TEST(Sounds, TunesAreStereoAndBeginAndEndInSilence) {
+    for (int n = 1; n <= 5; ++n) {
+        Tune t = decodeTune(n);
+        ASSERT_GT(t.rate, 0) << n;
+        EXPECT_EQ(t.channels, 2) << n;
+        std::vector<float> side(t.left.size());
+        for (size_t i = 0; i < side.size(); ++i) side[i] = (t.left[i] - t.right[i]) / 2;
+        // The side signal at least an eighth of the middle's level (-18 dB): more
+        // than the room alone makes.
+        EXPECT_GT(rms(side, 0, side.size()), 0.12 * rms(t.samples, 0, t.samples.size())) << n;
+        for (const std::vector<float>* s : {&t.left, &t.right}) {
+            EXPECT_LE(std::fabs(s->front()), 0.001f) << n;
+            EXPECT_LE(std::fabs(s->back()), 0.001f) << n;
+        }
+    }
 }
 
 TEST(Sounds, EveryTunePlays) {

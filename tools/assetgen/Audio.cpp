@@ -20,18 +20,25 @@ void normalize(std::vector<float>& s, float peak) {
 
 // Scales to the RMS, then bends what passes the knee smoothly toward the
 // ceiling (slope 1 at the knee), so a drum hit cannot reach full scale.
-void master(std::vector<float>& s, float rms) {
+void master(std::vector<std::vector<float>>& channels, float rms) {
     double sum = 0;
-    for (float v : s) sum += double(v) * v;
-    if (sum <= 0) return;
-    float gain = float(rms / std::sqrt(sum / double(s.size())));
-    const float knee = 0.4f, ceiling = 0.5f;
-    for (float& v : s) {
-        float a = std::fabs(v * gain);
-        if (a > knee) a = knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee));
-        v = std::copysign(a, v);
+    size_t count = 0;
+    for (const std::vector<float>& s : channels) {
+        for (float v : s) sum += double(v) * v;
+        count += s.size();
     }
+    if (sum <= 0) return;
+    float gain = float(rms / std::sqrt(sum / double(count)));
+    const float knee = 0.38f, ceiling = 0.48f;
+    for (std::vector<float>& s : channels)
+        for (float& v : s) {
+            float a = std::fabs(v * gain);
+            if (a > knee) a = knee + (ceiling - knee) * std::tanh((a - knee) / (ceiling - knee));
+            v = std::copysign(a, v);
+        }
 }
+
+bool encode(const std::string& path, std::vector<std::vector<float>> channels, int rate, float rms);
 
 void put16(std::string& b, uint32_t v) {
     b += char(v & 0xFF);
@@ -71,12 +78,24 @@ bool writeWav(const std::string& path, std::vector<float> samples, float peak) {
 }
 
 bool writeOgg(const std::string& path, std::vector<float> samples, int rate, float rms) {
-    master(samples, rms);
+    return encode(path, {std::move(samples)}, rate, rms);
+}
+
+bool writeOgg(const std::string& path, std::vector<float> left, std::vector<float> right, int rate, float rms) {
+    if (left.size() != right.size()) return false;
+    return encode(path, {std::move(left), std::move(right)}, rate, rms);
+}
+
+namespace {
+
+bool encode(const std::string& path, std::vector<std::vector<float>> channels, int rate, float rms) {
+    master(channels, rms);
+    const std::vector<float>& samples = channels[0];
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) return false;
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, rate, 0.4f) != 0) {
+    if (vorbis_encode_init_vbr(&vi, long(channels.size()), rate, 0.4f) != 0) {
         vorbis_info_clear(&vi);
         fclose(f);
         return false;
@@ -109,7 +128,8 @@ bool writeOgg(const std::string& path, std::vector<float> samples, int rate, flo
             vorbis_analysis_wrote(&vd, 0);
         } else {
             float** buffer = vorbis_analysis_buffer(&vd, int(n));
-            std::copy(samples.begin() + long(at), samples.begin() + long(at + n), buffer[0]);
+            for (size_t c = 0; c < channels.size(); ++c)
+                std::copy(channels[c].begin() + long(at), channels[c].begin() + long(at + n), buffer[c]);
             vorbis_analysis_wrote(&vd, int(n));
             at += n;
         }
@@ -133,3 +153,5 @@ bool writeOgg(const std::string& path, std::vector<float> samples, int rate, flo
     vorbis_info_clear(&vi);
     return fclose(f) == 0 && ok;
 }
+
+}  // namespace

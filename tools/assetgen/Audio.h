@@ -12,9 +12,11 @@ const float kMusicRms = 0.1f;
 // (its rate, every channel the same), scaled so that the loudest sample
 // reaches `peak` (of full scale).
 bool writeWav(const std::string& path, std::vector<float> samples, float peak);
-// Encodes mono samples as Ogg Vorbis, scaled to an RMS of `rms` of full
-// scale; the rare peaks above half of full scale are softly limited.
+// Encodes samples as Ogg Vorbis, scaled to an RMS of `rms` of full scale
+// (over both channels of a stereo pair); the rare peaks above half of full
+// scale are softly limited.
 bool writeOgg(const std::string& path, std::vector<float> samples, int rate, float rms);
+bool writeOgg(const std::string& path, std::vector<float> left, std::vector<float> right, int rate, float rms);
 
 // "snd/SE_*.wav" and "snd/c70_1.ogg" .. "snd/c70_5.ogg" under `out`.
 bool makeSounds(const std::string& out);
