@@ -21,6 +21,7 @@
 #include "game/VNWork.h"
 #include "platform/hooks.h"
 #include "platform/vcl.h"
+#include "tests/support/Spectrum.h"
 #include "tools/assetgen/Pilot.h"
 
 #include <fcntl.h>
@@ -37,7 +38,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <complex>
 #include <iterator>
 #include <map>
 #include <string>
@@ -168,59 +168,6 @@ Capture capture(const fs::path& folder, const fs::path& fifo, Play play) {
     return c;
 }
 
-// Energy per frequency bin (0 to half the rate in kBlock steps), summing to
-// the energy of `x`: Hann-windowed blocks overlapping by three quarters,
-// whose squared windows add up to the constant 3/2 over every sample.
-const size_t kBlock = 4096;
-
-void fft(std::vector<std::complex<double>>& a) {
-    const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(a[i], a[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        std::complex<double> step = std::polar(1.0, -2 * M_PI / double(len));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> w = 1;
-            for (size_t k = 0; k < len / 2; ++k, w *= step) {
-                std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
-std::vector<double> spectrum(const std::vector<float>& x) {
-    std::vector<double> e(kBlock / 2 + 1, 0.0), window(kBlock);
-    for (size_t i = 0; i < kBlock; ++i) window[i] = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(kBlock));
-    const long hop = long(kBlock / 4), n = long(x.size());
-    std::vector<std::complex<double>> a(kBlock);
-    for (long at = hop - long(kBlock); at < n; at += hop) {
-        for (long i = 0; i < long(kBlock); ++i) {
-            long k = at + i;
-            a[size_t(i)] = k >= 0 && k < n ? double(x[size_t(k)]) * window[size_t(i)] : 0.0;
-        }
-        fft(a);
-        for (size_t k = 0; k <= kBlock / 2; ++k)
-            e[k] += std::norm(a[k]) * (k == 0 || k == kBlock / 2 ? 1 : 2) / (1.5 * double(kBlock));
-    }
-    return e;
-}
-
-// The energy of the bins from `lo` up to `hi` Hz.
-double bandEnergy(const std::vector<double>& e, double lo, double hi) {
-    double sum = 0;
-    for (size_t k = 0; k < e.size(); ++k) {
-        double f = double(k) * plat::kMixRate / double(kBlock);
-        if (f >= lo && f < hi) sum += e[k];
-    }
-    return sum;
-}
-
 // The melody's band, where the effects must leave the tunes room.
 const double kBandLo = 800, kBandHi = 2500;
 
@@ -272,7 +219,7 @@ Figures measure(const std::vector<int16_t>& s, uint64_t from, uint64_t to) {
         std::vector<float> x;
         x.reserve((b - a) / plat::kMixChannels);
         for (size_t i = a + size_t(ch); i < b; i += plat::kMixChannels) x.push_back(float(s[i] / 32768.0));
-        bandSum += bandEnergy(spectrum(x), kBandLo, kBandHi);
+        bandSum += audio::bandEnergy(audio::spectrum(x), kBandLo, kBandHi);
     }
     f.band = std::sqrt(bandSum / double(b - a));
     return f;
@@ -306,12 +253,13 @@ std::vector<float> readEffect(const fs::path& path) {
 
 // Each effect alone as the player hears it over the music: its RMS over the
 // 1/20 s windows in which it sounds, with the effects' +3 dB, against the
-// music's RMS; its share of energy above 4 kHz and above 18 kHz (where a
-// band-limited effect has next to none); its first and last samples.
+// music's RMS; its shares of energy in the melody's band, above 4 kHz and
+// above 18 kHz (where a band-limited effect has next to none); its first and
+// last samples.
 void reportEffects(const fs::path& snd, double musicRms) {
     static const char* const names[] = {"start", "bound", "kick", "shoot", "fix",  "shot", "damage", "dead",
                                         "hit",   "bomb",  "bomb2", "pi",   "1up", "item", "gover"};
-    printf("\n%-10s %6s %6s %12s %7s %9s %8s %8s\n", "effect", "ms", "peak", "vs music dB", ">4 kHz",
+    printf("\n%-10s %6s %6s %12s %7s %7s %9s %8s %8s\n", "effect", "ms", "peak", "vs music dB", "band", ">4 kHz",
            ">18 kHz dB", "first", "last");
     const double gain = std::pow(10.0, 3.0 / 20);
     for (const char* name : names) {
@@ -326,12 +274,13 @@ void reportEffects(const fs::path& snd, double musicRms) {
             for (size_t i = w; i < e; ++i) sum += double(x[i]) * x[i], peak = std::max(peak, double(std::fabs(x[i])));
             if (std::sqrt(sum / double(e - w)) * gain > 1.0 / 256) loud += sum, loudCount += e - w;
         }
-        std::vector<double> e = spectrum(x);
+        std::vector<double> e = audio::spectrum(x);
         for (double v : e) total += v;
-        double high = bandEnergy(e, 4000, 1e9), top = bandEnergy(e, 18000, 1e9);
-        printf("%-10s %6.0f %6.1f %12.1f %6.1f%% %9.1f %8.5f %8.5f\n", name, 1000.0 * double(x.size()) / plat::kMixRate,
-               dB(peak * gain), dB(std::sqrt(loud / double(std::max<size_t>(loudCount, 1))) * gain) - dB(musicRms),
-               100 * high / total, 10 * std::log10(std::max(top, 1e-30) / total), x.front(), x.back());
+        double high = audio::bandEnergy(e, 4000, 1e9), top = audio::bandEnergy(e, 18000, 1e9);
+        printf("%-10s %6.0f %6.1f %12.1f %6.1f%% %6.1f%% %9.1f %8.5f %8.5f\n", name,
+               1000.0 * double(x.size()) / plat::kMixRate, dB(peak * gain),
+               dB(std::sqrt(loud / double(std::max<size_t>(loudCount, 1))) * gain) - dB(musicRms),
+               100 * audio::bandEnergy(e, kBandLo, kBandHi) / total, 100 * high / total, 10 * std::log10(std::max(top, 1e-30) / total), x.front(), x.back());
     }
 }
 
