@@ -161,8 +161,11 @@ TEST(Sounds, FrequentEffectsSoftAndDullNoneFarOverTheMusic) {
         std::vector<float> x = effectChannels(e.name)[0];
         EXPECT_LE(overMusic(x), -8) << e.name;
         EXPECT_LT(share(audio::spectrum(x), 4000), 0.02) << e.name;
-        // Over before it is started again, which would cut it off.
-        EXPECT_LE(double(x.size()) / plat::kMixRate, e.frames / 60.0) << e.name;
+        // Over before it is started again, which would cut it off (a
+        // click): the mixer starts a sound at its next period of 1024
+        // sample frames, which can bring two starts a period closer.
+        double periods = std::floor(e.frames / 60.0 * plat::kMixRate / 1024);
+        EXPECT_LE(x.size(), size_t(periods * 1024)) << e.name;
     }
 }
 

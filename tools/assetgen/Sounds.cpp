@@ -181,15 +181,17 @@ Wave fix() {
     return w;
 }
 
-// The gun fires every fourth frame: a soft, low puff that is over before the
-// next (it would be cut off and click), with most of its energy below the
-// melody and a faint tick on top.
+// The gun fires every fourth frame: a soft, low puff with a faint tick on
+// top, most of its energy below the melody. It is over within two of the
+// mixer's periods (46 ms), the least time between two shots once the
+// mixer's periods have rounded their starts, so that no shot is cut off
+// (which would click).
 Wave shot() {
-    Wave w = silence(0.062);
-    tone(w, 0, 0.062, sweep(240, 80, 0.045), decay(0.8, 0.014, 0.0015), sine);
-    noise(w, 0, 0.062, lowPass(600), decay(1.4, 0.01, 0.001), 17);
+    Wave w = silence(0.045);
+    tone(w, 0, 0.045, sweep(240, 90, 0.035), decay(0.8, 0.011, 0.0015), sine);
+    noise(w, 0, 0.045, lowPass(600), decay(1.4, 0.009, 0.001), 17);
     noise(w, 0, 0.02, bandPass(3000, 2), decay(0.18, 0.003, 0.0005), 18);
-    fadeEnds(w, 0.001, 0.012);
+    fadeEnds(w, 0.001, 0.01);
     return w;
 }
 
@@ -212,10 +214,11 @@ Wave dead() {  // the last fall: a long buzzing dive into the deep
 }
 
 // A shot striking: a short woody knock that falls in pitch, below the
-// melody, with a dry click on top.
+// melody, with a dry click on top; as short as the gun's shot, whose pace
+// it follows.
 Wave hit() {
-    Wave w = silence(0.055);
-    tone(w, 0, 0.055, sweep(620, 260, 0.04), decay(0.8, 0.012, 0.001), triangle, 1500);
+    Wave w = silence(0.045);
+    tone(w, 0, 0.045, sweep(620, 260, 0.035), decay(0.8, 0.011, 0.001), triangle, 1500);
     noise(w, 0, 0.015, bandPass(2900, 3), decay(0.4, 0.003, 0.0005), 23);
     fadeEnds(w, 0.001, 0.01);
     return w;
@@ -259,10 +262,10 @@ Wave oneUp() {
 }
 
 // An EX item: a pure, quick upward glint above the melody, over before the
-// next one may start three frames later.
+// next one may start three frames later (two mixer periods, as the gun).
 Wave item() {
-    Wave w = silence(0.048);
-    tone(w, 0, 0.048, sweep(2600, 3700, 0.035), decay(0.6, 0.014, 0.003), sine);
+    Wave w = silence(0.044);
+    tone(w, 0, 0.044, sweep(2600, 3700, 0.032), decay(0.6, 0.013, 0.003), sine);
     fadeEnds(w, 0.002, 0.01);
     return w;
 }
