@@ -51,10 +51,11 @@ namespace {
 const int kFrameSamples = plat::kMixRate / 60;  // sample frames per game frame
 const int kDemoFrames = 3600;
 // The piloted games: the game from 0 m plays on past the minute that the
-// demo already covers; the heavy scene is measured once the second tune has
-// replaced the first (300 frames after the fade at 100 m).
+// demo already covers (to its game over or three minutes); the heavy scene
+// is measured from the second tune on: the game fades the first out in its
+// second update, and starts the second 300 updates later.
 const int kGameFrames = 3 * 3600;
-const int kHeavyStart = 300, kHeavyFrames = 3600;
+const int kHeavyStart = 301, kHeavyFrames = 3600;
 const int kHeavyDepth = 9999;
 
 enum Play { PLAY_DEMO, PLAY_GAME, PLAY_HEAVY };
@@ -130,6 +131,7 @@ Capture capture(const fs::path& folder, const fs::path& fifo, Play play) {
             } else if (scene == SCENE_GAME) {
                 VNWork* work = VNWork::Instance();
                 if (play == PLAY_HEAVY && gameFrames == 0) new VNBossMan();
+                // The game has run gameFrames + 1 updates (its first before it showed here).
                 int start = play == PLAY_HEAVY ? kHeavyStart : 0;
                 int end = start + (play == PLAY_HEAVY ? kHeavyFrames : kGameFrames);
                 if (gameFrames == start)
