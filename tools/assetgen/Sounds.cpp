@@ -60,7 +60,7 @@ void tone(Wave& w, double start, double length, const Curve& freq, const Curve& 
         phase -= std::floor(phase);
         double theta = 2 * kPi * phase, twoCos = 2 * std::cos(theta);
         double s0 = 0, s1 = std::sin(theta), sum = 0;  // sin((k-1)θ), sin(kθ)
-        for (int k = 1; k * f < kTop; ++k) {
+        for (int k = 1; f > 0 && k * f < kTop; ++k) {
             double a = shape(k), fk = k * f;
             if (a != 0) {
                 double soft = 1 / (1 + (fk / dull) * (fk / dull));
