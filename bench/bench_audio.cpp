@@ -1,16 +1,28 @@
-// The audio report: plays the opening, the title and a minute of the demo
-// through the real mixer into files (SDL's disk audio driver) and prints the
-// peak, the share of samples at full scale and the RMS of the whole mix, of
-// the music alone (effects not loaded) and of the effects alone (no music).
+// The audio report: plays, through the real mixer into files (SDL's disk
+// audio driver), the opening, the title and a minute of the demo; a game
+// from 0 m with the pilot's input; and a heavy scene, a game placed at
+// 9999 m with a boss of 64 bits, waves and hundreds of EX items, also
+// piloted. Each is played as the whole mix, the music alone (effects not
+// loaded) and the effects alone (no music); the game is deterministic, so
+// all three hear the same game. It prints the peak, the share of samples at
+// full scale and the RMS of each, the balance of effects against music
+// (overall and in the melody's band, 0.8 to 2.5 kHz), and each effect
+// file's level while it sounds against the music's.
 // The game runs in step with the output (within a mixer buffer or two), so
 // the capture sounds as in play, only faster than real time.
 //
 // usage: bench_audio RUN_DIR [OUT_DIR]; OUT_DIR keeps the captures as WAVs.
-#include "engine/VNMain.h"
+#include "actors/VNBossMan.h"
+#include "devices/Bgm.h"
+#include "devices/OruInput.h"
 #include "engine/OruEngine.h"
+#include "engine/VNMain.h"
 #include "game/GameDefs.h"
+#include "game/VNWork.h"
 #include "platform/hooks.h"
 #include "platform/vcl.h"
+#include "tests/support/Spectrum.h"
+#include "tools/assetgen/Pilot.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +50,15 @@ namespace {
 
 const int kFrameSamples = plat::kMixRate / 60;  // sample frames per game frame
 const int kDemoFrames = 3600;
+// The piloted games: the game from 0 m plays on past the minute that the
+// demo already covers (to its game over or three minutes); the heavy scene
+// is measured from the second tune on: the game fades the first out in its
+// second update, and starts the second 300 updates later.
+const int kGameFrames = 3 * 3600;
+const int kHeavyStart = 301, kHeavyFrames = 3600;
+const int kHeavyDepth = 9999;
+
+enum Play { PLAY_DEMO, PLAY_GAME, PLAY_HEAVY };
 
 struct Section {
     const char* name;
@@ -46,13 +68,17 @@ struct Section {
 struct Capture {
     std::vector<int16_t> samples;  // interleaved
     std::vector<Section> sections;
+    // Where a piloted game stood at its end.
+    int depth = 0, lives = 0, frames = 0;
+    uint32_t score = 0;
 };
 
-// Runs the game from its start until a minute into the demo, capturing. The
-// output goes into a pipe of one page: the mixer can get at most a buffer or
-// two ahead of what has been read, and a frame runs only once the output
-// has been read up to the sample at which the frame starts.
-Capture capture(const fs::path& folder, const fs::path& fifo) {
+// Runs the game from its start until a minute into the demo, or from the
+// opening straight into a piloted game, capturing. The output goes into a
+// pipe of one page: the mixer can get at most a buffer or two ahead of what
+// has been read, and a frame runs only once the output has been read up to
+// the sample at which the frame starts.
+Capture capture(const fs::path& folder, const fs::path& fifo, Play play) {
     fs::current_path(folder);
     mkfifo(fifo.c_str(), 0600);
     setenv("SDL_DISKAUDIOFILE", fifo.c_str(), 1);
@@ -80,17 +106,47 @@ Capture capture(const fs::path& folder, const fs::path& fifo) {
         TForm form(nullptr, "Mirokane", 640, 480);
         VNMain game(false, form.Handle(), HInstance(), true, 640, 480, 60, true);
         const char* names[] = {"opening", "title", "demo"};
-        int scene = -1, demoFrames = 0;
+        int scene = -1, demoFrames = 0, gameFrames = 0;
+        Pilot pilot;
         for (uint64_t f = 0;; ++f) {
             readUpTo(f * frameBytes);
-            if (OruEngine::oemSceneId != scene && (OruEngine::oemFlags & OE_SCENE_ALIVE)) {
-                scene = OruEngine::oemSceneId;
-                if (!c.sections.empty()) c.sections.back().to = f * kFrameSamples;
-                if (c.sections.size() < 3) c.sections.push_back({names[c.sections.size()], f * kFrameSamples, 0});
-            }
-            if (scene == SCENE_GAME && ++demoFrames > kDemoFrames) {
-                c.sections.back().to = f * kFrameSamples;
-                break;
+            bool changed = OruEngine::oemSceneId != scene && (OruEngine::oemFlags & OE_SCENE_ALIVE);
+            if (changed) scene = OruEngine::oemSceneId;
+            if (play == PLAY_DEMO) {
+                if (changed) {
+                    if (!c.sections.empty()) c.sections.back().to = f * kFrameSamples;
+                    if (c.sections.size() < 3) c.sections.push_back({names[c.sections.size()], f * kFrameSamples, 0});
+                }
+                if (scene == SCENE_GAME && ++demoFrames > kDemoFrames) {
+                    c.sections.back().to = f * kFrameSamples;
+                    break;
+                }
+            } else if (changed && scene == SCENE_OPENING) {
+                // As the title starts its demo, but with the pilot's words in
+                // place of the replay's.
+                bgmStop();
+                VNWork::Instance()->StartGame(true);
+                if (play == PLAY_HEAVY) VNWork::Instance()->depth = kHeavyDepth;
+                OruEngine::oemNextScene = SCENE_GAME;
+            } else if (scene == SCENE_GAME) {
+                VNWork* work = VNWork::Instance();
+                if (play == PLAY_HEAVY && gameFrames == 0) new VNBossMan();
+                // The game has run gameFrames + 1 updates (its first before it showed here).
+                int start = play == PLAY_HEAVY ? kHeavyStart : 0;
+                int end = start + (play == PLAY_HEAVY ? kHeavyFrames : kGameFrames);
+                if (gameFrames == start)
+                    c.sections.push_back({play == PLAY_HEAVY ? "9999 m" : "from 0 m", f * kFrameSamples, 0});
+                // The game ends with the play: the game-over jingle is not play.
+                if (gameFrames >= end || !work->playing) {
+                    c.sections.back().to = f * kFrameSamples;
+                    c.depth = work->depth;
+                    c.score = work->score;
+                    c.lives = work->lives;
+                    c.frames = gameFrames;
+                    break;
+                }
+                ++gameFrames;
+                gOruInput->oimRing[gOruInput->oimRingPos] = pilot.decide();
             }
             game.Frame(false);
         }
@@ -114,8 +170,14 @@ Capture capture(const fs::path& folder, const fs::path& fifo) {
     return c;
 }
 
+// The melody's band, where the effects must leave the tunes room.
+const double kBandLo = 800, kBandHi = 2500;
+
+double dB(double v) { return v > 0 ? 20 * std::log10(v) : -99.0; }
+
 struct Figures {
     double peak = 0, clipped = 0, limited = 0, rms = 0, activeRms = 0, active = 0;
+    double band = 0;  // RMS in the melody's band
 };
 
 // Over sample frames [from, to): peak and RMS of full scale, the shares of
@@ -153,7 +215,75 @@ Figures measure(const std::vector<int16_t>& s, uint64_t from, uint64_t to) {
     f.rms = std::sqrt(sum / double(b - a)) / 32768.0;
     f.activeRms = activeCount ? std::sqrt(activeSum / double(activeCount)) / 32768.0 : 0;
     f.active = double(activeWindows) / double(windows);
+    // The band, channel by channel, as the RMS is of every channel's samples.
+    double bandSum = 0;
+    for (int ch = 0; ch < plat::kMixChannels; ++ch) {
+        std::vector<float> x;
+        x.reserve((b - a) / plat::kMixChannels);
+        for (size_t i = a + size_t(ch); i < b; i += plat::kMixChannels) x.push_back(float(s[i] / 32768.0));
+        bandSum += audio::bandEnergy(audio::spectrum(x), kBandLo, kBandHi);
+    }
+    f.band = std::sqrt(bandSum / double(b - a));
     return f;
+}
+
+// One effect file as the game plays it: mono, of full scale.
+std::vector<float> readEffect(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto le = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v |= uint32_t(uint8_t(b[at + size_t(i)])) << (8 * i);
+        return v;
+    };
+    std::vector<float> x;
+    int channels = 1;
+    for (size_t at = 12; at + 8 <= b.size(); at += 8 + le(at + 4, 4)) {
+        std::string id = b.substr(at, 4);
+        if (id == "fmt ") channels = int(le(at + 10, 2));
+        if (id != "data") continue;
+        size_t n = std::min(size_t(le(at + 4, 4)), b.size() - at - 8) / 2 / size_t(channels);
+        for (size_t i = 0; i < n; ++i) {
+            double sum = 0;
+            for (int c = 0; c < channels; ++c) sum += int16_t(le(at + 8 + 2 * (i * size_t(channels) + size_t(c)), 2));
+            x.push_back(float(sum / channels / 32768.0));
+        }
+        break;
+    }
+    return x;
+}
+
+// Each effect alone as the player hears it over the music: its RMS over the
+// 1/20 s windows in which it sounds, with the effects' +3 dB, against the
+// music's RMS; its shares of energy in the melody's band, above 4 kHz and
+// above 18 kHz (where a band-limited effect has next to none); its first and
+// last samples.
+void reportEffects(const fs::path& snd, double musicRms) {
+    static const char* const names[] = {"start", "bound", "kick", "shoot", "fix",  "shot", "damage", "dead",
+                                        "hit",   "bomb",  "bomb2", "pi",   "1up", "item", "gover"};
+    printf("\n%-10s %6s %6s %12s %7s %7s %9s %8s %8s\n", "effect", "ms", "peak", "vs music dB", "band", ">4 kHz",
+           ">18 kHz dB", "first", "last");
+    const double gain = std::pow(10.0, 3.0 / 20);
+    for (const char* name : names) {
+        std::vector<float> x = readEffect(snd / (std::string("SE_") + name + ".wav"));
+        if (x.empty()) continue;
+        double peak = 0, total = 0, loud = 0;
+        size_t loudCount = 0;
+        const size_t window = plat::kMixRate / 20;
+        for (size_t w = 0; w < x.size(); w += window) {
+            double sum = 0;
+            size_t e = std::min(x.size(), w + window);
+            for (size_t i = w; i < e; ++i) sum += double(x[i]) * x[i], peak = std::max(peak, double(std::fabs(x[i])));
+            if (std::sqrt(sum / double(e - w)) * gain > 1.0 / 256) loud += sum, loudCount += e - w;
+        }
+        std::vector<double> e = audio::spectrum(x);
+        for (double v : e) total += v;
+        double high = audio::bandEnergy(e, 4000, 1e9), top = audio::bandEnergy(e, 18000, 1e9);
+        printf("%-10s %6.0f %6.1f %12.1f %6.1f%% %6.1f%% %9.1f %8.5f %8.5f\n", name,
+               1000.0 * double(x.size()) / plat::kMixRate, dB(peak * gain),
+               dB(std::sqrt(loud / double(std::max<size_t>(loudCount, 1))) * gain) - dB(musicRms),
+               100 * audio::bandEnergy(e, kBandLo, kBandHi) / total, 100 * high / total, 10 * std::log10(std::max(top, 1e-30) / total), x.front(), x.back());
+    }
 }
 
 void put(std::string& b, uint32_t v, int n) {
@@ -211,26 +341,51 @@ int main(int argc, char** argv) {
         const char* name;
         const char* skip;  // files left out of the run folder
     } runs[] = {{"whole mix", ""}, {"music alone", "SE_"}, {"effects alone", "c70_"}};
-    printf("%-14s %-10s %5s %9s %9s %7s %6s %s\n", "capture", "part", "peak", "clipped", "limited", "RMS", "dBFS",
-           "sounding RMS (time)");
-    for (const auto& r : runs) {
-        fs::path folder = copyWithout(run, work / r.name, r.skip);
-        Capture c = capture(folder, work / "out.pcm");
-        if (!out.empty()) {
-            std::string file = r.name;
-            std::replace(file.begin(), file.end(), ' ', '-');
-            writeWav(out / (file + ".wav"), c.samples);
-        }
-        std::vector<Section> parts = c.sections;
-        if (parts.size() == 3) parts.push_back({"title+demo", parts[1].from, parts[2].to});
-        for (const Section& s : parts) {
-            Figures f = measure(c.samples, s.from, s.to);
-            printf("%-14s %-10s %5.3f %8.4f%% %8.4f%% %7.4f %6.1f %6.4f (%3.0f%%)\n", r.name, s.name, f.peak,
-                   100 * f.clipped, 100 * f.limited, f.rms, f.rms > 0 ? 20 * std::log10(f.rms) : -99.0, f.activeRms,
-                   100 * f.active);
+    const struct {
+        Play play;
+        const char* file;
+    } plays[] = {{PLAY_DEMO, ""}, {PLAY_GAME, "game-"}, {PLAY_HEAVY, "heavy-"}};
+    std::map<std::string, Figures> figures;  // by run and part
+    std::vector<std::string> played;         // the parts, in order
+    printf("%-14s %-10s %5s %9s %9s %7s %6s %-19s %s\n", "capture", "part", "peak", "clipped", "limited", "RMS", "dBFS",
+           "sounding RMS (time)", "band dBFS");
+    for (const auto& p : plays) {
+        for (const auto& r : runs) {
+            fs::path folder = copyWithout(run, work / r.name, r.skip);
+            Capture c = capture(folder, work / "out.pcm", p.play);
+            fs::current_path(run);
+            fs::remove_all(folder);
+            if (!out.empty()) {
+                std::string file = p.file + std::string(r.name);
+                std::replace(file.begin(), file.end(), ' ', '-');
+                writeWav(out / (file + ".wav"), c.samples);
+            }
+            std::vector<Section> parts = c.sections;
+            if (parts.size() == 3) parts.push_back({"title+demo", parts[1].from, parts[2].to});
+            for (const Section& s : parts) {
+                Figures f = measure(c.samples, s.from, s.to);
+                figures[std::string(r.name) + "/" + s.name] = f;
+                if (&r == runs) played.push_back(s.name);
+                printf("%-14s %-10s %5.3f %8.4f%% %8.4f%% %7.4f %6.1f %6.4f (%3.0f%%)       %6.1f\n", r.name, s.name,
+                       f.peak, 100 * f.clipped, 100 * f.limited, f.rms, dB(f.rms), f.activeRms, 100 * f.active,
+                       dB(f.band));
+            }
+            if (p.play != PLAY_DEMO && &r == runs)
+                printf("%-14s %-10s (%d frames: depth %d m, score %u, %d lives at the end)\n", "", c.sections[0].name,
+                       c.frames, c.depth, c.score, c.lives);
         }
     }
-    fs::current_path(run);
+    // Effects minus music: what the player hears of the tune under the effects.
+    printf("\n%-10s %13s %11s %8s %14s %12s %8s\n", "balance", "effects dBFS", "music dBFS", "eff-mus",
+           "effects band", "music band", "eff-mus");
+    for (const std::string& part : played) {
+        const Figures& e = figures["effects alone/" + part];
+        const Figures& m = figures["music alone/" + part];
+        if (e.rms <= 0 || m.rms <= 0) continue;
+        printf("%-10s %13.1f %11.1f %+8.1f %14.1f %12.1f %+8.1f\n", part.c_str(), dB(e.rms), dB(m.rms),
+               dB(e.rms) - dB(m.rms), dB(e.band), dB(m.band), dB(e.band) - dB(m.band));
+    }
+    reportEffects(run / "snd", figures["music alone/demo"].rms);
     fs::remove_all(work);
     if (!out.empty()) printf("captures (44.1 kHz 16-bit stereo WAV) in %s\n", out.c_str());
     return 0;

@@ -5,7 +5,9 @@
 #include "engine/VNMain.h"
 #include "platform/hooks.h"
 #include "support/FakeInput.h"
+#include "support/Spectrum.h"
 #include "support/TestUtil.h"
+#include "tools/assetgen/Audio.h"
 
 #include <vorbis/vorbisfile.h>
 
@@ -24,6 +26,24 @@ uint32_t le32(const std::string& s, size_t at) {
            uint32_t(uint8_t(s[at + 3])) << 24;
 }
 uint32_t le16(const std::string& s, size_t at) { return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8; }
+
+// An effect file's samples, channel by channel, of full scale 1.0.
+std::vector<std::vector<float>> effectChannels(const char* name) {
+    std::string wav = readFile(std::string(RUN_DIR) + "/snd/SE_" + name + ".wav");
+    std::vector<std::vector<float>> c(plat::kMixChannels);
+    if (wav.size() < 44) return c;
+    size_t frames = std::min<size_t>(le32(wav, 40), wav.size() - 44) / 2 / plat::kMixChannels;
+    for (size_t i = 0; i < frames; ++i)
+        for (size_t ch = 0; ch < c.size(); ++ch)
+            c[ch].push_back(float(int16_t(le16(wav, 44 + 2 * (i * c.size() + ch)))) / 32768.0f);
+    return c;
+}
+
+double share(const std::vector<double>& e, double from, double to = 1e9) {
+    double total = 0;
+    for (double v : e) total += v;
+    return audio::bandEnergy(e, from, to) / total;
+}
 
 // A tune decoded, full scale 1.0: its two sides (the same for a mono file),
 // their mean, its channel count and rate.
@@ -99,6 +119,88 @@ TEST(Sounds, FifteenDistinctShortEffectsThatTheGameLoads) {
     for (size_t p = log.find(" [DOWNLOAD OK]"); p != std::string::npos; p = log.find(" [DOWNLOAD OK]", p + 1)) ++ok;
     EXPECT_EQ(ok, 15u);
     EXPECT_NE(log.find(" LOAD INDEX =14\r\n <LoadObjectFromFile>\r\n [LOAD OK]"), std::string::npos);
+}
+
+// Each effect starts and ends at silence (no click where the mixer starts
+// or ends it), and holds nothing above 18 kHz, where only what folds back
+// from beyond the Nyquist frequency of a naive square or saw would lie.
+TEST(Sounds, EffectsStartAndEndAtSilenceAndAreBandLimited) {
+    for (const char* e : kEffects) {
+        auto channels = effectChannels(e);
+        ASSERT_FALSE(channels[0].empty()) << e;
+        for (const auto& c : channels) {
+            EXPECT_LE(std::fabs(c.front()), 0.001f) << e;
+            EXPECT_LE(std::fabs(c.back()), 0.001f) << e;
+        }
+        double top = share(audio::spectrum(channels[0]), 18000);
+        EXPECT_LT(10 * std::log10(std::max(top, 1e-30)), -50) << e;
+    }
+}
+
+// The loudness of an effect while it sounds, as the player hears it with
+// the game's +3 dB, in dB against the music's RMS: the RMS over the
+// twentieths of a second above -48 dBFS.
+double overMusic(const std::vector<float>& x) {
+    const double gain = std::pow(10.0, 3.0 / 20);
+    const size_t window = plat::kMixRate / 20;
+    double sum = 0;
+    size_t count = 0;
+    for (size_t at = 0; at < x.size(); at += window) {
+        size_t end = std::min(x.size(), at + window);
+        double r = rms(x, at, end) * gain;
+        if (r > 1.0 / 256) sum += r * r * double(end - at), count += end - at;
+    }
+    return 20 * std::log10(std::sqrt(sum / double(count)) / kMusicRms);
+}
+
+// The gun (every fourth frame while firing), its hits and the items (up to
+// every third frame) play so often that they must stay soft and dull under
+// the music; no effect stands out more than about 6 dB over it.
+TEST(Sounds, FrequentEffectsSoftAndDullNoneFarOverTheMusic) {
+    for (const char* e : kEffects) {
+        std::vector<float> x = effectChannels(e)[0];
+        ASSERT_FALSE(x.empty()) << e;
+        EXPECT_LE(overMusic(x), 6.5) << e;
+    }
+    const struct {
+        const char* name;
+        int frames;  // the shortest usual time between two plays
+    } frequent[] = {{"shot", 4}, {"hit", 4}, {"item", 3}};
+    for (const auto& e : frequent) {
+        std::vector<float> x = effectChannels(e.name)[0];
+        EXPECT_LE(overMusic(x), -8) << e.name;
+        EXPECT_LT(share(audio::spectrum(x), 4000), 0.02) << e.name;
+        // Over before it is started again, which would cut it off (a
+        // click): the mixer starts a sound at its next period of 1024
+        // sample frames, which can bring two starts a period closer.
+        double periods = std::floor(e.frames / 60.0 * plat::kMixRate / 1024);
+        EXPECT_LE(x.size(), size_t(periods * 1024)) << e.name;
+    }
+}
+
+// The hit, the item and the extra life can be told apart in a busy scene:
+// their energy lies in different registers, and the hit falls where the
+// other two rise.
+TEST(Sounds, HitItemAndExtraLifeDistinct) {
+    struct Heard {
+        double centroid, first, second;  // Hz: the whole, its first and its second half
+    };
+    auto hear = [](const char* e) {
+        std::vector<float> x = effectChannels(e)[0];
+        std::vector<float> a(x.begin(), x.begin() + long(x.size() / 2)), b(x.begin() + long(x.size() / 2), x.end());
+        return Heard{audio::centroid(audio::spectrum(x)), audio::centroid(audio::spectrum(a)),
+                     audio::centroid(audio::spectrum(b))};
+    };
+    Heard hit = hear("hit"), item = hear("item"), oneUp = hear("1up");
+    const Heard* all[] = {&hit, &item, &oneUp};
+    for (const Heard* p : all)
+        for (const Heard* q : all)
+            if (p != q && p->centroid < q->centroid) {
+                EXPECT_GT(q->centroid / p->centroid, 1.4) << p->centroid << " Hz, " << q->centroid << " Hz";
+            }
+    EXPECT_LT(hit.second, hit.first);
+    EXPECT_GT(item.second, item.first);
+    EXPECT_GT(oneUp.second, oneUp.first);
 }
 
 // Lengths as the game's schedule needs them, the mix's headroom, and the

@@ -1,9 +1,18 @@
 // The fifteen sound effects, synthesised into 16-bit WAV files in the sound
 // output's own format.
+//
+// Every tone is built from its partials, each left out above the top of the
+// audible band, so nothing folds back below the output's Nyquist frequency;
+// noise goes through proper low-pass filters. Every effect fades in and out
+// over a few milliseconds, so it starts and ends at silence. Levels are set
+// by loudness while the effect sounds, against the music's: the frequent
+// ones (the gun, its hits, the items) well below the music and out of the
+// melody's band (0.8 to 2.5 kHz), the rare big ones a little above it.
 #include "Audio.h"
 
 #include "platform/hooks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -14,6 +23,8 @@ namespace {
 
 const int kRate = plat::kMixRate;
 const double kPi = 3.14159265358979323846;
+// Partials fade out between these, well below the Nyquist frequency.
+const double kTopFrom = 15000, kTop = 17500;
 
 // Our own small noise source, so that every build writes the same files.
 struct Noise {
@@ -25,154 +36,237 @@ struct Noise {
 };
 
 typedef std::vector<double> Wave;
+typedef std::function<double(double)> Curve;  // of the time in seconds
 
 Wave silence(double seconds) { return Wave(size_t(seconds * kRate), 0.0); }
 
-// A tone whose frequency follows f(t) and whose level follows env(t).
-void tone(Wave& w, double start, double length, const std::function<double(double)>& freq,
-          const std::function<double(double)>& env, const std::function<double(double)>& shape) {
+// Harmonic amplitudes of the classic shapes (the fundamental 1).
+double sine(int k) { return k == 1 ? 1 : 0; }
+double square(int k) { return k % 2 ? 1.0 / k : 0; }
+double triangle(int k) { return k % 2 ? (k % 4 == 1 ? 1.0 : -1.0) / (double(k) * k) : 0; }
+// A soft bell: the fundamental, a quieter octave and a faint twelfth.
+double bell(int k) { return k == 1 ? 1 : k == 2 ? 0.25 : k == 3 ? 0.12 : 0; }
+
+// A band-limited tone whose frequency follows freq(t) and level env(t):
+// harmonic k of `shape`, softened by 12 dB an octave above `dull` Hz, and
+// faded out toward the top of the band, so a sweep never folds over.
+void tone(Wave& w, double start, double length, const Curve& freq, const Curve& env, double (*shape)(int),
+          double dull = 1e9) {
     double phase = 0;
     size_t from = size_t(start * kRate), n = size_t(length * kRate);
     for (size_t i = 0; i < n && from + i < w.size(); ++i) {
-        double t = double(i) / kRate;
-        phase += freq(t) / kRate;
-        w[from + i] += env(t) * shape(phase - std::floor(phase));
+        double t = double(i) / kRate, f = freq(t);
+        phase += f / kRate;
+        phase -= std::floor(phase);
+        double theta = 2 * kPi * phase, twoCos = 2 * std::cos(theta);
+        double s0 = 0, s1 = std::sin(theta), sum = 0;  // sin((k-1)θ), sin(kθ)
+        for (int k = 1; f > 0 && k * f < kTop; ++k) {
+            double a = shape(k), fk = k * f;
+            if (a != 0) {
+                double soft = 1 / (1 + (fk / dull) * (fk / dull));
+                double top = fk < kTopFrom ? 1 : 0.5 + 0.5 * std::cos(kPi * (fk - kTopFrom) / (kTop - kTopFrom));
+                sum += a * soft * top * s1;
+            }
+            double s2 = twoCos * s1 - s0;
+            s0 = s1;
+            s1 = s2;
+            if (shape == sine) break;
+        }
+        w[from + i] += env(t) * sum;
     }
 }
 
-double sine(double p) { return std::sin(2 * kPi * p); }
-double square(double p) { return p < 0.5 ? 0.6 : -0.6; }
-double triangle(double p) { return p < 0.5 ? 4 * p - 1 : 3 - 4 * p; }
-// A bell: the fundamental with a quieter, faster-fading fifth harmonic.
-double bell(double p) { return std::sin(2 * kPi * p) + 0.3 * std::sin(2 * kPi * 3 * p); }
+// A two-pole filter (the audio cookbook's low-pass, band-pass with 0 dB at
+// its centre, high-pass).
+struct Biquad {
+    enum Kind { LOW, BAND, HIGH };
+    Biquad(Kind kind, double hz, double q) {
+        double w0 = 2 * kPi * hz / kRate, alpha = std::sin(w0) / (2 * q), c = std::cos(w0), a0 = 1 + alpha;
+        if (kind == LOW) b0 = b2 = (1 - c) / 2 / a0, b1 = (1 - c) / a0;
+        if (kind == HIGH) b0 = b2 = (1 + c) / 2 / a0, b1 = -(1 + c) / a0;
+        if (kind == BAND) b0 = alpha / a0, b1 = 0, b2 = -alpha / a0;
+        a1 = -2 * c / a0;
+        a2 = (1 - alpha) / a0;
+    }
+    double run(double x) {
+        double y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
+};
 
-std::function<double(double)> decay(double level, double time) {
-    return [=](double t) { return level * std::exp(-t / time) * std::min(1.0, t * 2000); };
+// Noise through a chain of filters, at level env(t).
+void noise(Wave& w, double start, double length, std::vector<Biquad> filters, const Curve& env, uint32_t seed) {
+    Noise n;
+    n.state = seed;
+    size_t from = size_t(start * kRate), count = size_t(length * kRate);
+    for (size_t i = 0; i < count && from + i < w.size(); ++i) {
+        double v = n.next();
+        for (Biquad& f : filters) v = f.run(v);
+        w[from + i] += env(double(i) / kRate) * v;
+    }
 }
-std::function<double(double)> held(double level, double length) {
-    return [=](double t) { return level * std::min(1.0, t * 400) * std::min(1.0, (length - t) * 60); };
+std::vector<Biquad> lowPass(double hz) { return {Biquad(Biquad::LOW, hz, 0.6), Biquad(Biquad::LOW, hz, 0.6)}; }
+std::vector<Biquad> bandPass(double hz, double q) { return {Biquad(Biquad::BAND, hz, q), Biquad(Biquad::BAND, hz, q)}; }
+
+// Envelopes: an exponential decay after a short rise, and a held level.
+Curve decay(double level, double time, double rise = 0.001) {
+    return [=](double t) { return level * std::exp(-t / time) * std::min(1.0, t / rise); };
 }
-std::function<double(double)> fixed(double f) {
+Curve held(double level, double length, double rise = 0.003, double fall = 0.015) {
+    return [=](double t) { return level * std::min({1.0, t / rise, std::max(0.0, length - t) / fall}); };
+}
+Curve fixed(double f) {
     return [=](double) { return f; };
 }
-std::function<double(double)> sweep(double from, double to, double length) {
+Curve sweep(double from, double to, double length) {
     return [=](double t) { return from * std::pow(to / from, std::min(t / length, 1.0)); };
 }
 
 double note(int semitonesFromA4) { return 440.0 * std::pow(2.0, semitonesFromA4 / 12.0); }
 
-// Noise through a one-pole low-pass; `bright` 0..1 sets the cut-off.
-void noise(Wave& w, double start, double length, double bright, const std::function<double(double)>& env,
-           uint32_t seed) {
-    Noise n;
-    n.state = seed;
-    double lp = 0;
-    size_t from = size_t(start * kRate), count = size_t(length * kRate);
-    for (size_t i = 0; i < count && from + i < w.size(); ++i) {
-        double t = double(i) / kRate;
-        lp += bright * (n.next() - lp);
-        w[from + i] += env(t) * lp;
-    }
+// Raised-cosine fades over the first and last stretch, so that the effect
+// starts and ends at silence whatever its parts do there.
+void fadeEnds(Wave& w, double in, double out) {
+    size_t a = std::min(w.size(), size_t(in * kRate)), b = std::min(w.size(), size_t(out * kRate));
+    for (size_t i = 0; i < a; ++i) w[i] *= 0.5 - 0.5 * std::cos(kPi * double(i) / double(a));
+    for (size_t i = 0; i < b; ++i) w[w.size() - 1 - i] *= 0.5 - 0.5 * std::cos(kPi * double(i) / double(b));
 }
 
-Wave start() {
-    Wave w = silence(0.9);
+Wave start() {  // a rising chime of bells
+    Wave w = silence(1.2);
     const int notes[] = {3, 7, 10, 15};  // C5 E5 G5 C6
-    for (int i = 0; i < 4; ++i) tone(w, i * 0.08, 0.9 - i * 0.08, fixed(note(notes[i])), decay(0.35, 0.25), bell);
+    for (int i = 0; i < 4; ++i)
+        tone(w, i * 0.08, 1.2 - i * 0.08, fixed(note(notes[i])), decay(0.35, 0.22, 0.004), bell);
+    fadeEnds(w, 0.002, 0.1);
     return w;
 }
 
-Wave bound() {
-    Wave w = silence(0.3);
-    tone(w, 0, 0.3, [](double t) { return 220 + 160 * std::sin(t * 40) * std::exp(-t * 6) - 90 * t; },
-         decay(0.8, 0.12), triangle);
+Wave bound() {  // a springy boing on the companion's head
+    Wave w = silence(0.32);
+    tone(w, 0, 0.32, [](double t) { return 220 + 160 * std::sin(t * 40) * std::exp(-t * 6) - 90 * t; },
+         decay(0.8, 0.09, 0.003), triangle, 2500);
+    fadeEnds(w, 0.002, 0.04);
     return w;
 }
 
-Wave kick() {
+Wave kick() {  // a push off the wall: a thump with a scuff
     Wave w = silence(0.2);
-    tone(w, 0, 0.2, sweep(180, 45, 0.12), decay(0.95, 0.06), sine);
-    noise(w, 0, 0.02, 0.6, decay(0.5, 0.006), 7);
+    tone(w, 0, 0.2, sweep(180, 45, 0.12), decay(0.95, 0.05, 0.002), sine);
+    noise(w, 0, 0.03, lowPass(1800), decay(0.6, 0.006), 7);
+    fadeEnds(w, 0.001, 0.03);
     return w;
 }
 
 Wave shoot() {  // the wire leaving: a quick rising zip
     Wave w = silence(0.2);
-    tone(w, 0, 0.2, sweep(300, 1800, 0.18), held(0.35, 0.2), square);
-    noise(w, 0, 0.2, 0.9, held(0.12, 0.2), 11);
+    tone(w, 0, 0.2, sweep(300, 1600, 0.18), held(0.35, 0.2, 0.005, 0.06), square, 2500);
+    noise(w, 0, 0.2, bandPass(2000, 1.2), held(0.25, 0.2, 0.005, 0.06), 11);
+    fadeEnds(w, 0.002, 0.01);
     return w;
 }
 
-Wave fix() {  // the hook biting: a metallic clank
+// The hook biting: a short metallic clank, its ringing partials (not
+// harmonics of one another) above the melody's band.
+Wave fix() {
     Wave w = silence(0.3);
-    tone(w, 0, 0.3, fixed(1250), decay(0.4, 0.06), sine);
-    tone(w, 0, 0.3, fixed(1873), decay(0.3, 0.045), sine);
-    tone(w, 0, 0.3, fixed(620), decay(0.3, 0.03), square);
-    noise(w, 0, 0.03, 0.8, decay(0.6, 0.008), 13);
+    tone(w, 0, 0.3, fixed(2550), decay(0.4, 0.06), sine);
+    tone(w, 0, 0.3, fixed(3390), decay(0.3, 0.045), sine);
+    tone(w, 0, 0.3, fixed(4420), decay(0.12, 0.03), sine);
+    tone(w, 0, 0.3, fixed(620), decay(0.3, 0.03), square, 2000);
+    noise(w, 0, 0.03, bandPass(3000, 1.5), decay(0.8, 0.006), 13);
+    fadeEnds(w, 0.001, 0.03);
     return w;
 }
 
-Wave shot() {  // the gun: a sharp crack over a short thump
-    Wave w = silence(0.16);
-    noise(w, 0, 0.16, 0.7, decay(0.8, 0.03), 17);
-    tone(w, 0, 0.1, sweep(300, 90, 0.08), decay(0.5, 0.03), sine);
+// The gun fires every fourth frame: a soft, low puff with a faint tick on
+// top, most of its energy below the melody. It is over within two of the
+// mixer's periods (46 ms), the least time between two shots once the
+// mixer's periods have rounded their starts, so that no shot is cut off
+// (which would click).
+Wave shot() {
+    Wave w = silence(0.045);
+    tone(w, 0, 0.045, sweep(240, 90, 0.035), decay(0.8, 0.011, 0.0015), sine);
+    noise(w, 0, 0.045, lowPass(600), decay(1.4, 0.009, 0.001), 17);
+    noise(w, 0, 0.02, bandPass(3000, 2), decay(0.18, 0.003, 0.0005), 18);
+    fadeEnds(w, 0.001, 0.01);
     return w;
 }
 
-Wave damage() {
-    Wave w = silence(0.35);
-    tone(w, 0, 0.35, [](double t) { return 620 - 1100 * t + 60 * std::sin(t * 180); },
-         [](double t) { return 0.5 * (0.6 + 0.4 * std::sin(t * 140)) * std::min(1.0, (0.35 - t) * 30); }, square);
-    noise(w, 0, 0.1, 0.5, decay(0.3, 0.03), 19);
+Wave damage() {  // hurt: a buzzing, wobbling fall
+    Wave w = silence(0.36);
+    tone(w, 0, 0.36, [](double t) { return 520 - 900 * t + 50 * std::sin(t * 180); },
+         [](double t) { return 0.5 * (0.6 + 0.4 * std::sin(t * 140)) * std::min(1.0, t / 0.004); }, square, 1600);
+    noise(w, 0, 0.1, lowPass(1500), decay(0.4, 0.03, 0.002), 19);
+    fadeEnds(w, 0.002, 0.04);
     return w;
 }
 
-Wave dead() {
+Wave dead() {  // the last fall: a long buzzing dive into the deep
     Wave w = silence(1.0);
-    tone(w, 0, 1.0, sweep(900, 70, 0.95), [](double t) { return 0.5 * std::min(1.0, (1.0 - t) * 4); }, square);
-    tone(w, 0, 1.0, sweep(450, 35, 0.95), [](double t) { return 0.3 * std::min(1.0, (1.0 - t) * 4); }, triangle);
+    auto fade = [](double t) { return std::min({1.0, t / 0.005, (1.0 - t) * 4}); };
+    tone(w, 0, 1.0, sweep(900, 70, 0.95), [=](double t) { return 0.5 * fade(t); }, square, 2000);
+    tone(w, 0, 1.0, sweep(450, 35, 0.95), [=](double t) { return 0.4 * fade(t); }, triangle);
+    fadeEnds(w, 0.002, 0.02);
     return w;
 }
 
+// A shot striking: a short woody knock that falls in pitch, below the
+// melody, with a dry click on top; as short as the gun's shot, whose pace
+// it follows.
 Wave hit() {
-    Wave w = silence(0.07);
-    tone(w, 0, 0.07, fixed(1600), decay(0.5, 0.02), square);
-    noise(w, 0, 0.02, 0.9, decay(0.3, 0.005), 23);
+    Wave w = silence(0.045);
+    tone(w, 0, 0.045, sweep(620, 260, 0.035), decay(0.8, 0.011, 0.001), triangle, 1500);
+    noise(w, 0, 0.015, bandPass(2900, 3), decay(0.4, 0.003, 0.0005), 23);
+    fadeEnds(w, 0.001, 0.01);
     return w;
 }
 
-Wave bomb() {
+Wave bomb() {  // an enemy blown up: a low crack and rumble
     Wave w = silence(0.6);
-    noise(w, 0, 0.6, 0.25, decay(1.0, 0.15), 29);
-    tone(w, 0, 0.6, sweep(110, 40, 0.5), decay(0.6, 0.15), sine);
+    noise(w, 0, 0.6, lowPass(700), decay(1.0, 0.13, 0.002), 29);
+    noise(w, 0, 0.05, lowPass(2500), decay(0.4, 0.01, 0.001), 30);
+    tone(w, 0, 0.6, sweep(110, 40, 0.5), decay(0.6, 0.15, 0.002), sine);
+    fadeEnds(w, 0.001, 0.08);
     return w;
 }
 
 Wave bomb2() {  // the boss: a deeper blast followed by a second, rolling one
     Wave w = silence(1.5);
-    noise(w, 0, 1.5, 0.15, decay(1.0, 0.4), 31);
-    tone(w, 0, 1.5, sweep(80, 28, 1.2), decay(0.7, 0.4), sine);
-    noise(w, 0.25, 1.25, 0.3, decay(0.7, 0.3), 37);
+    noise(w, 0, 1.5, lowPass(450), decay(1.0, 0.4, 0.003), 31);
+    noise(w, 0, 0.08, lowPass(2000), decay(0.4, 0.02, 0.001), 32);
+    tone(w, 0, 1.5, sweep(80, 28, 1.2), decay(0.7, 0.4, 0.003), sine);
+    noise(w, 0.25, 1.25, lowPass(800), decay(0.7, 0.3, 0.01), 37);
+    fadeEnds(w, 0.002, 0.25);
     return w;
 }
 
-Wave pi() {
+Wave pi() {  // the beep: a short square C6, its upper partials softened
     Wave w = silence(0.12);
-    tone(w, 0, 0.12, fixed(note(12 + 3)), held(0.4, 0.12), square);  // C6
+    tone(w, 0, 0.12, fixed(note(12 + 3)), held(0.4, 0.12, 0.003, 0.02), square, 3000);
+    fadeEnds(w, 0.002, 0.01);
     return w;
 }
 
+// An extra life: a quick rising arpeggio of soft, hollow notes, two octaves
+// from C6, each ringing on: steps up where the item glides.
 Wave oneUp() {
-    Wave w = silence(0.6);
+    Wave w = silence(0.65);
     const int notes[] = {15, 19, 22, 27, 31, 34};  // C6 E6 G6 C7 E7 G7
-    for (int i = 0; i < 6; ++i) tone(w, i * 0.06, 0.6 - i * 0.06, fixed(note(notes[i])), decay(0.25, 0.12), square);
+    for (int i = 0; i < 6; ++i)
+        tone(w, i * 0.06, 0.65 - i * 0.06, fixed(note(notes[i])), decay(0.25, 0.1, 0.002), triangle, 6000);
+    fadeEnds(w, 0.002, 0.05);
     return w;
 }
 
+// An EX item: a pure, quick upward glint above the melody, over before the
+// next one may start three frames later (two mixer periods, as the gun).
 Wave item() {
-    Wave w = silence(0.12);
-    tone(w, 0, 0.05, fixed(note(19)), held(0.35, 0.05), square);     // E6
-    tone(w, 0.05, 0.07, fixed(note(26)), decay(0.35, 0.04), square);  // B6
+    Wave w = silence(0.044);
+    tone(w, 0, 0.044, sweep(2600, 3700, 0.032), decay(0.6, 0.013, 0.003), sine);
+    fadeEnds(w, 0.002, 0.01);
     return w;
 }
 
@@ -181,34 +275,62 @@ Wave item() {
 // before the next letter.
 Wave gover() {
     Wave w = silence(0.45);
-    tone(w, 0, 0.45, fixed(note(-24)), decay(0.5, 0.09), triangle);  // A2
-    tone(w, 0, 0.45, fixed(note(-12)), decay(0.35, 0.06), triangle);  // A3
-    tone(w, 0, 0.45, fixed(note(-5)), decay(0.12, 0.04), square);     // E4
-    noise(w, 0, 0.05, 0.4, decay(0.4, 0.012), 41);
+    tone(w, 0, 0.45, fixed(note(-24)), decay(0.5, 0.09, 0.002), triangle);  // A2
+    tone(w, 0, 0.45, fixed(note(-12)), decay(0.35, 0.06, 0.002), triangle);  // A3
+    tone(w, 0, 0.45, fixed(note(-5)), decay(0.12, 0.04, 0.002), square, 2000);  // E4
+    noise(w, 0, 0.05, lowPass(1500), decay(0.4, 0.012), 41);
+    fadeEnds(w, 0.001, 0.05);
     return w;
+}
+
+// The RMS over the twentieths of a second that sound (within 30 dB of the
+// loudest): the effect's loudness while the player hears it.
+double loudness(const Wave& w) {
+    const size_t window = kRate / 20;
+    std::vector<double> sums;
+    double loudest = 0;
+    for (size_t at = 0; at < w.size(); at += window) {
+        double s = 0;
+        size_t e = std::min(w.size(), at + window);
+        for (size_t i = at; i < e; ++i) s += w[i] * w[i];
+        sums.push_back(s / double(e - at));
+        loudest = std::max(loudest, sums.back());
+    }
+    double sum = 0;
+    size_t count = 0;
+    for (double s : sums)
+        if (s >= loudest / 1000) sum += s, ++count;
+    return count ? std::sqrt(sum / double(count)) : 0;
 }
 
 }  // namespace
 
 bool makeSounds(const std::string& out) {
-    // Peaks before the game's +3 dB: the busy ones (the gun, its hits, the
-    // wire) lowest, so that a stream of them sits over the music without
-    // burying it; explosions and the player's own mishaps highest.
+    // Loudness while sounding, in dB against the music's RMS, as the player
+    // hears it (with the game's +3 dB on the effects): the gun, its hits and
+    // the items, which play many times a second, far below; the player's
+    // mishaps and the boss's end above.
     const struct {
         const char* name;
         Wave (*make)();
-        float peak;
+        double overMusic;
     } effects[] = {
-        {"SE_start", start, 0.32f}, {"SE_bound", bound, 0.30f},   {"SE_kick", kick, 0.30f}, {"SE_shoot", shoot, 0.17f},
-        {"SE_fix", fix, 0.28f},     {"SE_shot", shot, 0.15f},     {"SE_damage", damage, 0.36f}, {"SE_dead", dead, 0.38f},
-        {"SE_hit", hit, 0.18f},     {"SE_bomb", bomb, 0.36f},     {"SE_bomb2", bomb2, 0.42f}, {"SE_pi", pi, 0.20f},
-        {"SE_1up", oneUp, 0.24f},   {"SE_item", item, 0.16f},     {"SE_gover", gover, 0.32f},
+        {"SE_start", start, -1}, {"SE_bound", bound, -3},   {"SE_kick", kick, -3},  {"SE_shoot", shoot, -10},
+        {"SE_fix", fix, -9},     {"SE_shot", shot, -13},    {"SE_damage", damage, 2}, {"SE_dead", dead, 4},
+        {"SE_hit", hit, -12},    {"SE_bomb", bomb, -7},     {"SE_bomb2", bomb2, 3}, {"SE_pi", pi, 2},
+        {"SE_1up", oneUp, -1},   {"SE_item", item, -13},    {"SE_gover", gover, -3},
     };
     bool ok = true;
     for (const auto& e : effects) {
+        Wave w = e.make();
+        double gain = kMusicRms * std::pow(10.0, (e.overMusic - 3) / 20) / loudness(w);
         std::vector<float> samples;
-        for (double v : e.make()) samples.push_back(float(v));
-        ok = writeWav(out + "/snd/" + e.name + ".wav", samples, e.peak) && ok;
+        float peak = 0;
+        for (double v : w) {
+            samples.push_back(float(v * gain));
+            peak = std::max(peak, std::fabs(samples.back()));
+        }
+        ok = writeWav(out + "/snd/" + e.name + ".wav", samples, peak) && ok;
     }
     return ok;
 }
