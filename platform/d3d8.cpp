@@ -321,15 +321,17 @@ public:
 
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD, D3DPRESENT_PARAMETERS* params,
                          IDirect3DDevice8** device) override {
-        if (device == nullptr) return D3DERR_INVALIDCALL;
+        failure_.clear();
+        if (device == nullptr) return refuse(D3DERR_INVALIDCALL, "no place for the device");
         *device = nullptr;
-        if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL || params == nullptr) return D3DERR_INVALIDCALL;
+        if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL || params == nullptr)
+            return refuse(D3DERR_INVALIDCALL, "only the default adapter's hardware device is offered");
         SDL_Window* window = plat::sdlWindow(params->hDeviceWindow ? params->hDeviceWindow : focusWindow);
-        if (window == nullptr) return D3DERR_INVALIDCALL;
+        if (window == nullptr) return refuse(D3DERR_INVALIDCALL, "no window of this program to draw in");
         int width = int(params->BackBufferWidth), height = int(params->BackBufferHeight);
         bool fullScreen = !params->Windowed;
         if (fullScreen) {
-            if (width <= 0 || height <= 0) return D3DERR_INVALIDCALL;
+            if (width <= 0 || height <= 0) return refuse(D3DERR_INVALIDCALL, "no back buffer size for full screen");
             enterFullScreen(window, width, height, int(params->FullScreen_RefreshRateInHz));
         } else if (width == 0 || height == 0) {
             SDL_GetWindowSize(window, &width, &height);
@@ -339,14 +341,25 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (renderer == nullptr) {
+            std::string why = std::string("no OpenGL renderer for the window: ") + SDL_GetError();
             if (fullScreen) SDL_SetWindowFullscreen(window, 0);
-            return D3DERR_NOTAVAILABLE;
+            return refuse(D3DERR_NOTAVAILABLE, why);
         }
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         *device = new Device(window, renderer, width, height, fullScreen);
         return D3D_OK;
     }
+
+    const std::string& failure() const { return failure_; }
+
+private:
+    HRESULT refuse(HRESULT hr, std::string why) {
+        failure_ = std::move(why);
+        return hr;
+    }
+
+    std::string failure_;
 };
 
 IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
@@ -429,6 +442,11 @@ void keepPresentedFrames(bool keep) { keepFrames = keep; }
 bool drawsStraightIntoWindow(IDirect3DDevice8* device) {
     Device* dev = dynamic_cast<Device*>(device);
     return dev && dev->straight();
+}
+
+std::string deviceFailure(IDirect3D8* d3d) {
+    Direct3D* real = dynamic_cast<Direct3D*>(d3d);
+    return real ? real->failure() : std::string();
 }
 
 std::string rendererName(IDirect3DDevice8* device) {
