@@ -80,10 +80,7 @@ public:
         for (Texture* t : textures_) t->orphan();
         SDL_DestroyRenderer(renderer_);  // frees the target and every texture of ours
         if (fullScreen_) SDL_SetWindowFullscreen(window_, 0);
-        if (uncovered_.w != 0) {  // back where it was, and SDL knows it
-            SDL_SetWindowSize(window_, uncovered_.w, uncovered_.h);
-            SDL_SetWindowPosition(window_, uncovered_.x, uncovered_.y);
-        }
+        plat::uncoverDisplay(window_, covered_);
     }
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float, DWORD) override {
@@ -215,8 +212,7 @@ public:
         if (ow != shownWidth_ || oh != shownHeight_) {  // the window changed size, or SDL thinks so
             shownWidth_ = ow;
             shownHeight_ = oh;
-            if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
-                plat::coverDisplay(window_, uncovered_);
+            if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) plat::coverDisplay(window_, covered_);
         }
         if ((ow != width_ || oh != height_) && target_ == nullptr) {
             target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
@@ -262,7 +258,7 @@ private:
     std::vector<uint32_t> kept_;         // the last frame presented at 1:1, when kept
     int shownWidth_ = 0;                 // the window's size when last looked at
     int shownHeight_ = 0;
-    SDL_Rect uncovered_{0, 0, 0, 0};     // the window's place before it was made to cover the display
+    plat::Covered covered_;              // how the window was made to cover the display
     int width_;
     int height_;
     bool fullScreen_;
