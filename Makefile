@@ -2,6 +2,9 @@
 PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libsdl2-mixer-dev \
   libsdl2-image-dev libcairo2-dev libpng-dev libvorbis-dev libx11-dev libgtest-dev \
   xvfb xauth xdotool x11-apps x11-utils openbox twm libegl1 libgl1-mesa-dri
+# window managers for the real-window checks: one that starts after the game,
+# one that places new windows itself and has no full screen of its own
+PACKAGES += fluxbox wm2
 # clang with its runtime libraries for the image loader's fuzz target (libFuzzer)
 PACKAGES += clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

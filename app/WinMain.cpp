@@ -1,6 +1,9 @@
 // Program entry: the application object, the main form, the message loop.
 #include "app/Main.h"
 
+#include <cstdio>
+#include <string>
+
 int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     TApplication app;
     try {
@@ -22,5 +25,14 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 0;
 }
 
-// The game reads no command line and no environment of its own.
-int main() { return WinMain(HInstance(), nullptr, nullptr, 0); }
+// The game reads no command line and no environment of its own. Without a
+// display it would run unseen, with nothing but a signal to end it: it says
+// so and fails before any window or device is made.
+int main() {
+    std::string why;
+    if (!plat::displayPresent(why)) {
+        fprintf(stderr, "no display: %s\n", why.c_str());
+        return 1;
+    }
+    return WinMain(HInstance(), nullptr, nullptr, 0);
+}

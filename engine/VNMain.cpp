@@ -28,8 +28,10 @@ VNMain::VNMain(bool debugLog, HWND window, HINSTANCE instance, bool windowed, in
     if (OruX::oxmDev8 == nullptr) {
         // Nothing can be drawn: say so, start no drawing service, and let the
         // first frame end the program through the normal shutdown.
-        MessageBoxA(window, "The graphics device could not be created (OpenGL through SDL2).", "Mirokane",
-                    MB_OK | MB_ICONERROR);
+        std::string text = "The graphics device could not be created (OpenGL through SDL2)";
+        std::string why = plat::deviceFailure(OruX::oxmI8);
+        text += why.empty() ? "." : ": " + why;
+        MessageBoxA(window, text.c_str(), "Mirokane", MB_OK | MB_ICONERROR);
     } else {
         OruX::oxInitializeTexture(TEX_COUNT);
         LoadTextures();

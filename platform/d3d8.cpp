@@ -80,10 +80,7 @@ public:
         for (Texture* t : textures_) t->orphan();
         SDL_DestroyRenderer(renderer_);  // frees the target and every texture of ours
         if (fullScreen_) SDL_SetWindowFullscreen(window_, 0);
-        if (uncovered_.w != 0) {  // back where it was, and SDL knows it
-            SDL_SetWindowSize(window_, uncovered_.w, uncovered_.h);
-            SDL_SetWindowPosition(window_, uncovered_.x, uncovered_.y);
-        }
+        plat::uncoverDisplay(window_, covered_);
     }
 
     HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float, DWORD) override {
@@ -215,8 +212,7 @@ public:
         if (ow != shownWidth_ || oh != shownHeight_) {  // the window changed size, or SDL thinks so
             shownWidth_ = ow;
             shownHeight_ = oh;
-            if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP)
-                plat::coverDisplay(window_, uncovered_);
+            if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) plat::coverDisplay(window_, covered_);
         }
         if ((ow != width_ || oh != height_) && target_ == nullptr) {
             target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
@@ -262,7 +258,7 @@ private:
     std::vector<uint32_t> kept_;         // the last frame presented at 1:1, when kept
     int shownWidth_ = 0;                 // the window's size when last looked at
     int shownHeight_ = 0;
-    SDL_Rect uncovered_{0, 0, 0, 0};     // the window's place before it was made to cover the display
+    plat::Covered covered_;              // how the window was made to cover the display
     int width_;
     int height_;
     bool fullScreen_;
@@ -321,15 +317,17 @@ public:
 
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE type, HWND focusWindow, DWORD, D3DPRESENT_PARAMETERS* params,
                          IDirect3DDevice8** device) override {
-        if (device == nullptr) return D3DERR_INVALIDCALL;
+        failure_.clear();
+        if (device == nullptr) return refuse(D3DERR_INVALIDCALL, "no place for the device");
         *device = nullptr;
-        if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL || params == nullptr) return D3DERR_INVALIDCALL;
+        if (adapter != D3DADAPTER_DEFAULT || type != D3DDEVTYPE_HAL || params == nullptr)
+            return refuse(D3DERR_INVALIDCALL, "only the default adapter's hardware device is offered");
         SDL_Window* window = plat::sdlWindow(params->hDeviceWindow ? params->hDeviceWindow : focusWindow);
-        if (window == nullptr) return D3DERR_INVALIDCALL;
+        if (window == nullptr) return refuse(D3DERR_INVALIDCALL, "no window of this program to draw in");
         int width = int(params->BackBufferWidth), height = int(params->BackBufferHeight);
         bool fullScreen = !params->Windowed;
         if (fullScreen) {
-            if (width <= 0 || height <= 0) return D3DERR_INVALIDCALL;
+            if (width <= 0 || height <= 0) return refuse(D3DERR_INVALIDCALL, "no back buffer size for full screen");
             enterFullScreen(window, width, height, int(params->FullScreen_RefreshRateInHz));
         } else if (width == 0 || height == 0) {
             SDL_GetWindowSize(window, &width, &height);
@@ -339,14 +337,25 @@ public:
         SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (renderer == nullptr) {
+            std::string why = std::string("no OpenGL renderer for the window: ") + SDL_GetError();
             if (fullScreen) SDL_SetWindowFullscreen(window, 0);
-            return D3DERR_NOTAVAILABLE;
+            return refuse(D3DERR_NOTAVAILABLE, why);
         }
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         *device = new Device(window, renderer, width, height, fullScreen);
         return D3D_OK;
     }
+
+    const std::string& failure() const { return failure_; }
+
+private:
+    HRESULT refuse(HRESULT hr, std::string why) {
+        failure_ = std::move(why);
+        return hr;
+    }
+
+    std::string failure_;
 };
 
 IDirect3D8* Direct3DCreate8(UINT sdkVersion) {
@@ -429,6 +438,11 @@ void keepPresentedFrames(bool keep) { keepFrames = keep; }
 bool drawsStraightIntoWindow(IDirect3DDevice8* device) {
     Device* dev = dynamic_cast<Device*>(device);
     return dev && dev->straight();
+}
+
+std::string deviceFailure(IDirect3D8* d3d) {
+    Direct3D* real = dynamic_cast<Direct3D*>(d3d);
+    return real ? real->failure() : std::string();
 }
 
 std::string rendererName(IDirect3DDevice8* device) {

@@ -7,6 +7,8 @@
 
 #include "platform/win32.h"
 
+#include <string>
+
 #define D3D_SDK_VERSION 220u
 #define D3DADAPTER_DEFAULT 0u
 
@@ -145,3 +147,9 @@ struct IDirect3D8 : IUnknown {
 
 // The export "Direct3DCreate8": null unless the SDK version is D3D_SDK_VERSION.
 typedef IDirect3D8* (*LPDIRECT3DCREATE8)(UINT sdkVersion);
+
+namespace plat {
+// Why the last device creation of a Direct3D object failed, in the graphics
+// library's words; empty after a success, and for an object not of ours.
+std::string deviceFailure(IDirect3D8* d3d);
+}  // namespace plat

@@ -1,32 +1,124 @@
-// Full screen without a window manager, over Xlib.
+// Full screen where no window manager carries it out, over Xlib.
 #include "platform/fullscreen.h"
 
-#include <SDL_syswm.h>
+#include "platform/sdl_internal.h"
+#include "platform/x11_internal.h"
+
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace plat {
 
-void coverDisplay(SDL_Window* window, SDL_Rect& before) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    Display* display = info.info.x11.display;
-    ::Window xw = info.info.x11.window, root = 0, parent = 0, *children = nullptr;
+namespace {
+
+Window parentOf(Display* d, Window w) {
+    Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, xw, &root, &parent, &children, &count)) return;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count) || XTrap::failed()) return 0;
     if (children) XFree(children);
+    return parent;
+}
+
+bool viewable(Display* d, Window w) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, w, &a) && !XTrap::failed() && a.map_state == IsViewable;
+}
+
+// Asks the server until `done` holds, a second at most (a window manager
+// acts in its own time).
+template <class F>
+bool await(F done) {
+    auto start = std::chrono::steady_clock::now();
+    while (!done()) {
+        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(1)) return false;
+        SDL_Delay(5);
+    }
+    return true;
+}
+
+// SDL would take our unmapping and mapping for the window being hidden and
+// shown, and leave full screen and enter it again on its way: these events
+// are ours, and are taken out of its queue.
+void forgetMapping(Display* d, Window w) {
+    XSync(d, False);
+    XEvent e;
+    while (XCheckTypedWindowEvent(d, w, UnmapNotify, &e) || XCheckTypedWindowEvent(d, w, MapNotify, &e) ||
+           XCheckTypedWindowEvent(d, w, ReparentNotify, &e)) {
+    }
+}
+
+void setOverrideRedirect(Display* d, Window w, bool on) {
+    XSetWindowAttributes s{};
+    s.override_redirect = on ? True : False;
+    XChangeWindowAttributes(d, w, CWOverrideRedirect, &s);
+}
+
+}  // namespace
+
+void coverDisplay(SDL_Window* window, Covered& covered) {
+    Display* d;
+    Window w;
+    if (covered.unmanaged || !x11Window(window, &d, &w)) return;
+    XTrap trap(d);
     SDL_Rect r;
     XWindowAttributes a;
-    if (parent != root || SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &r) != 0 ||
-        !XGetWindowAttributes(display, xw, &a))
+    Window root = DefaultRootWindow(d), parent = parentOf(d, w);
+    if (parent == 0 || SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &r) != 0 ||
+        !XGetWindowAttributes(d, w, &a) || XTrap::failed())
         return;
-    if (a.x == r.x && a.y == r.y && a.width == r.w && a.height == r.h) return;
-    if (before.w == 0) before = SDL_Rect{a.x, a.y, a.width, a.height};
-    XMoveResizeWindow(display, xw, r.x, r.y, unsigned(r.w), unsigned(r.h));
-    XRaiseWindow(display, xw);
-    XFlush(display);
+    if (parent == root) {
+        // Nothing frames it: moved and sized to cover the display.
+        if (a.x == r.x && a.y == r.y && a.width == r.w && a.height == r.h) return;
+        if (covered.before.w == 0) covered.before = SDL_Rect{a.x, a.y, a.width, a.height};
+        XMoveResizeWindow(d, w, r.x, r.y, unsigned(r.w), unsigned(r.h));
+        XRaiseWindow(d, w);
+        XFlush(d);
+        return;
+    }
+    if (managerDoesFullScreen(d)) return;  // its own full screen, in its own time
+    // A window manager that cannot make it full screen: it is taken back
+    // from that manager and shown over everything, at the display's size.
+    int x = 0, y = 0;
+    if (!frameOrigin(window, x, y)) return;
+    covered.frame = SDL_Rect{x, y, a.width, a.height};
+    XWithdrawWindow(d, w, DefaultScreen(d));
+    await([&] { return parentOf(d, w) == root && !viewable(d, w); });
+    if (parentOf(d, w) != root) XReparentWindow(d, w, root, r.x, r.y);  // one that keeps its frame
+    setOverrideRedirect(d, w, true);
+    XMoveResizeWindow(d, w, r.x, r.y, unsigned(r.w), unsigned(r.h));
+    XMapRaised(d, w);
+    await([&] { return viewable(d, w); });
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    forgetMapping(d, w);
+    covered.unmanaged = true;
+}
+
+void uncoverDisplay(SDL_Window* window, Covered& covered) {
+    if (covered.before.w != 0) {  // back where it was, and SDL knows it
+        SDL_SetWindowSize(window, covered.before.w, covered.before.h);
+        SDL_SetWindowPosition(window, covered.before.x, covered.before.y);
+        covered.before = SDL_Rect{0, 0, 0, 0};
+    }
+    Display* d;
+    Window w;
+    if (!covered.unmanaged || !x11Window(window, &d, &w)) return;
+    covered.unmanaged = false;
+    {
+        XTrap trap(d);
+        Window root = DefaultRootWindow(d);
+        XUnmapWindow(d, w);
+        await([&] { return !viewable(d, w); });
+        setOverrideRedirect(d, w, false);
+        // Placed by its corner, the window manager puts the frame's corner there.
+        const SDL_Rect& f = covered.frame;
+        XMoveResizeWindow(d, w, f.x, f.y, unsigned(f.w), unsigned(f.h));
+        XMapWindow(d, w);
+        await([&] { return viewable(d, w) && parentOf(d, w) != root; });
+        forgetMapping(d, w);
+    }
+    keepFrameAt(window, covered.frame.x, covered.frame.y);
 }
 
 }  // namespace plat

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,6 +53,16 @@ void afterMix(void*, Uint8* stream, int len) {
     }
 }
 
+// The game runs on silent; the user learns why, once for each new reason
+// since the output last opened.
+std::string told;
+bool noSound() {
+    std::string why = SDL_GetError();
+    if (why != told) fprintf(stderr, "Mirokane: no sound: %s\n", why.c_str());
+    told = why;
+    return false;
+}
+
 }  // namespace
 
 namespace plat {
@@ -60,7 +72,7 @@ bool openMixer() {
         ++users;
         return true;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return noSound();
     bus.assign(4096 * size_t(kMixChannels), 0);
     busAt.assign(64, 0);
     busUsed = false;
@@ -69,12 +81,14 @@ bool openMixer() {
     // the effects, stored in it, load unconverted; 16-bit, as the effects'
     // gain works on 16-bit samples.
     if (Mix_OpenAudioDevice(kMixRate, AUDIO_S16SYS, kMixChannels, 1024, nullptr, 0) != 0) {
+        noSound();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     Mix_Init(MIX_INIT_OGG);
     Mix_SetPostMix(afterMix, nullptr);
     users = 1;
+    told.clear();
     return true;
 }
 

@@ -21,6 +21,14 @@ bool initVideo();
 // The outer top-left corner of our window on the screen, its window
 // manager's frame included; false when the window system cannot tell.
 bool frameOrigin(SDL_Window* window, int& x, int& y);
+// Some window managers place a new window where they like, whatever it asked
+// for: once it shows, the frame's outer corner is put at x, y when it lies
+// elsewhere (a full-screen window only where the window manager cannot make
+// it full screen). False when the window system cannot tell.
+bool keepFrameAt(SDL_Window* window, int x, int y);
+// From the start of the video system on X11, X errors of requests that race a
+// window manager are reported on standard error instead of ending the program.
+void keepXErrorsNonFatal();
 // Tells the window manager that the window has a caption, a system menu and
 // a close box, and can be moved but neither resized, minimised nor maximised.
 void setDialogFrame(SDL_Window* window);

@@ -24,7 +24,30 @@ namespace plat {
 bool initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    keepXErrorsNonFatal();  // before any window exists
+    return true;
+}
+
+bool displayPresent(std::string& why) {
+    if (!initVideo()) {
+        why = SDL_GetError();
+        return false;
+    }
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (asked && *asked) return true;
+    for (const char* headless : {"offscreen", "dummy", "evdev"}) {
+        if (driver == nullptr || SDL_strcasecmp(driver, headless) != 0) continue;
+        const char* display = SDL_getenv("DISPLAY");
+        why = display && *display ? std::string("the X display \"") + display + "\" cannot be opened"
+                                  : std::string("DISPLAY is not set");
+        why += std::string(", and the game would run unseen on SDL's headless \"") + driver +
+               "\" video driver (set SDL_VIDEODRIVER to ask for a driver by name)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return false;
+    }
+    return true;
 }
 
 SDL_Window* sdlWindow(HWND window) { return window ? window->sdl : nullptr; }
@@ -208,7 +231,8 @@ void TForm::SetLeft(int left) {
 
 void TForm::Show() {
     SDL_SetWindowPosition(handle_->sdl, left_, top_);
-    SDL_ShowWindow(handle_->sdl);
+    SDL_ShowWindow(handle_->sdl);  // returns once the window is mapped, in its frame if it has one
+    plat::keepFrameAt(handle_->sdl, left_, top_);
     SDL_RaiseWindow(handle_->sdl);
 }
 

@@ -93,6 +93,14 @@ extern TApplication* Application;
 
 HINSTANCE HInstance();
 
+namespace plat {
+// Starts the video system and tells whether it found a display to show the
+// program's windows on; when not, `why` says so. A headless driver SDL fell
+// back on ("offscreen", "dummy", "evdev") counts as none unless a driver was
+// asked for by name (SDL_VIDEODRIVER): the program would run unseen.
+bool displayPresent(std::string& why);
+}  // namespace plat
+
 // The main form: a fixed-size, dialog-framed window of the given client size.
 class TForm : public TObject {
 public:

@@ -694,11 +694,14 @@ int cursorCount() { return displayCount; }
 void setMessageBoxHook(MessageBoxHook hook) { messageBoxHook = std::move(hook); }
 }  // namespace plat
 
-int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT) {
-    if (messageBoxHook) return messageBoxHook(text ? text : "", caption ? caption : "");
+int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
     const char* t = text ? text : "";
     const char* c = caption ? caption : "";
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c, t, nullptr) != 0) {
+    // An error also goes to standard error, where it outlives the box.
+    bool error = (type & MB_ICONERROR) != 0;
+    if (error) fprintf(stderr, "%s: %s\n", c, t);
+    if (messageBoxHook) return messageBoxHook(t, c);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c, t, nullptr) != 0 && !error) {
         // No display to show it on: the message still reaches the user.
         fprintf(stderr, "%s: %s\n", c, t);
     }

@@ -2,6 +2,7 @@
 // manager is told and asked about our own window.
 #include "platform/hooks.h"
 #include "platform/sdl_internal.h"
+#include "platform/x11_internal.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -18,28 +19,8 @@ namespace {
 
 // Errors on windows that closed meanwhile are expected; they only make the
 // call fail.
-bool xFailed = false;
-int ignoreErrors(Display*, XErrorEvent*) {
-    xFailed = true;
-    return 0;
-}
-
-class Trap {
-public:
-    explicit Trap(Display* d) : d_(d) {
-        XSync(d_, False);
-        xFailed = false;
-        old_ = XSetErrorHandler(ignoreErrors);
-    }
-    ~Trap() {
-        XSync(d_, False);
-        XSetErrorHandler(old_);
-    }
-
-private:
-    Display* d_;
-    int (*old_)(Display*, XErrorEvent*);
-};
+using Trap = plat::XTrap;
+bool failed() { return plat::XTrap::failed(); }
 
 // Where a top-level window lies, in root coordinates: the outer rectangle of
 // the frame a window manager put around it (of the window itself, border
@@ -57,7 +38,7 @@ bool locate(Display* d, Window w, Where* out) {
     for (int depth = 0; depth < 32; ++depth) {
         Window r, parent, *children = nullptr;
         unsigned n = 0;
-        if (!XQueryTree(d, top, &r, &parent, &children, &n) || xFailed) return false;
+        if (!XQueryTree(d, top, &r, &parent, &children, &n) || failed()) return false;
         if (children) XFree(children);
         root = r;
         if (parent == r || parent == None) break;
@@ -66,12 +47,12 @@ bool locate(Display* d, Window w, Where* out) {
     Window r, child;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(d, top, &r, &x, &y, &width, &height, &border, &depth) || xFailed) return false;
+    if (!XGetGeometry(d, top, &r, &x, &y, &width, &height, &border, &depth) || failed()) return false;
     out->outer = {x, y, x + int(width + 2 * border), y + int(height + 2 * border)};
     XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a) || xFailed) return false;
+    if (!XGetWindowAttributes(d, w, &a) || failed()) return false;
     XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
-    if (xFailed) return false;
+    if (failed()) return false;
     out->inside = {x, y, x + a.width, y + a.height};
     out->border = a.border_width;
     return true;
@@ -79,6 +60,24 @@ bool locate(Display* d, Window w, Where* out) {
 
 bool same(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// A property of 32-bit items (which arrive as longs).
+template <class T>
+bool readProperty(Display* d, Window w, Atom name, Atom type, std::vector<T>* out) {
+    Atom actual;
+    int format;
+    unsigned long n = 0, rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, name, 0, 4096, False, type, &actual, &format, &n, &rest, &data) != Success ||
+        failed() || actual == None || format != 32) {
+        if (data) XFree(data);
+        return false;
+    }
+    auto* items = reinterpret_cast<unsigned long*>(data);
+    out->assign(items, items + n);
+    XFree(data);
+    return true;
 }
 
 class XDesktop : public plat::Desktop {
@@ -100,7 +99,7 @@ public:
             Window r, parent, *children = nullptr;
             unsigned n = 0;
             bool managed = managerRunning();
-            if (XQueryTree(d_, root, &r, &parent, &children, &n) && !xFailed)
+            if (XQueryTree(d_, root, &r, &parent, &children, &n) && !failed())
                 for (unsigned i = 0; i < n; ++i) {
                     Window w = managed ? clientIn(children[i], 0) : children[i];
                     if (w != None) ids.push_back(w);
@@ -118,7 +117,7 @@ public:
         if (property(window->xid, atom("WM_STATE"), atom("WM_STATE"), &state) && !state.empty())
             return state[0] == NormalState || state[0] == IconicState;
         XWindowAttributes a;
-        return XGetWindowAttributes(d_, window->xid, &a) && !xFailed && a.map_state == IsViewable;
+        return XGetWindowAttributes(d_, window->xid, &a) && !failed() && a.map_state == IsViewable;
     }
 
     bool exists(HWND window) override {
@@ -126,7 +125,7 @@ public:
         if (!connect() || !window || !window->xid) return false;
         Trap trap(d_);
         XWindowAttributes a;
-        return XGetWindowAttributes(d_, window->xid, &a) && !xFailed;
+        return XGetWindowAttributes(d_, window->xid, &a) && !failed();
     }
 
     bool get(HWND window, WINDOWPLACEMENT* p) override {
@@ -170,7 +169,21 @@ public:
         if (wantMin && !isMin) XIconifyWindow(d_, w, DefaultScreen(d_));
         XSelectInput(d_, w, NoEventMask);
         XFlush(d_);
-        return !xFailed;
+        return !failed();
+    }
+
+    // Puts the outer corner of a window's frame at x, y, its size kept.
+    bool moveFrame(Window w, int x, int y) {
+        if (!connect()) return false;
+        Trap trap(d_);
+        Where at;
+        if (!locate(d_, w, &at)) return false;
+        if (at.outer.left == x && at.outer.top == y) return true;
+        XSelectInput(d_, w, StructureNotifyMask);
+        place(w, {x, y, x + (at.outer.right - at.outer.left), y + (at.outer.bottom - at.outer.top)});
+        XSelectInput(d_, w, NoEventMask);
+        XFlush(d_);
+        return !failed();
     }
 
 private:
@@ -256,7 +269,7 @@ private:
         while (Clock::now() - start < std::chrono::seconds(1)) {
             XWindowAttributes a;
             Where at;
-            if (!XGetWindowAttributes(d_, w, &a) || xFailed || !locate(d_, w, &at)) return;
+            if (!XGetWindowAttributes(d_, w, &a) || failed() || !locate(d_, w, &at)) return;
             auto now = Clock::now();
             if (a.map_state != IsViewable || !same(at.outer, last)) {
                 last = at.outer;
@@ -270,7 +283,7 @@ private:
 
     bool managerRunning() {
         XWindowAttributes a;
-        return XGetWindowAttributes(d_, DefaultRootWindow(d_), &a) && !xFailed &&
+        return XGetWindowAttributes(d_, DefaultRootWindow(d_), &a) && !failed() &&
                (a.all_event_masks & SubstructureRedirectMask) != 0;
     }
 
@@ -282,7 +295,7 @@ private:
         if (depth == 3) return None;
         Window r, parent, *children = nullptr, found = None;
         unsigned n = 0;
-        if (XQueryTree(d_, w, &r, &parent, &children, &n) && !xFailed)
+        if (XQueryTree(d_, w, &r, &parent, &children, &n) && !failed())
             for (unsigned i = 0; i < n && found == None; ++i) found = clientIn(children[i], depth + 1);
         if (children) XFree(children);
         return found;
@@ -302,19 +315,7 @@ private:
 
     template <class T>
     bool property(Window w, Atom name, Atom type, std::vector<T>* out) {
-        Atom actual;
-        int format;
-        unsigned long n = 0, rest = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(d_, w, name, 0, 4096, False, type, &actual, &format, &n, &rest, &data) != Success ||
-            xFailed || actual == None || format != 32) {
-            if (data) XFree(data);
-            return false;
-        }
-        auto* items = reinterpret_cast<unsigned long*>(data);  // 32-bit items arrive as longs
-        out->assign(items, items + n);
-        XFree(data);
-        return true;
+        return readProperty(d_, w, name, type, out);
     }
 
     bool iconic(Window w) {
@@ -362,17 +363,18 @@ private:
 
 plat::Desktop* current = nullptr;
 
-plat::Desktop* desktop() {
+XDesktop& realDesktop() {
     static XDesktop real;
-    return current ? current : &real;
+    return real;
 }
+
+plat::Desktop* desktop() { return current ? current : &realDesktop(); }
 
 }  // namespace
 
 namespace plat {
 void setDesktop(Desktop* d) { current = d; }
 
-namespace {
 bool x11Window(SDL_Window* window, Display** d, Window* w) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -381,7 +383,36 @@ bool x11Window(SDL_Window* window, Display** d, Window* w) {
     *w = info.info.x11.window;
     return true;
 }
-}  // namespace
+
+void keepXErrorsNonFatal() {
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver && strcmp(driver, "x11") == 0) installXErrorHandler();
+}
+
+bool managerDoesFullScreen(Display* d) {
+    Trap trap(d);
+    Window root = DefaultRootWindow(d);
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+    std::vector<Window> own, again;
+    if (!readProperty(d, root, check, XA_WINDOW, &own) || own.empty() ||
+        !readProperty(d, own[0], check, XA_WINDOW, &again) || again.empty() || again[0] != own[0])
+        return false;
+    std::vector<Atom> supported;
+    if (!readProperty(d, root, XInternAtom(d, "_NET_SUPPORTED", False), XA_ATOM, &supported)) return false;
+    Atom fullScreen = XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False);
+    for (Atom a : supported)
+        if (a == fullScreen) return true;
+    return false;
+}
+
+bool keepFrameAt(SDL_Window* window, int x, int y) {
+    Display* d;
+    Window w;
+    if (!x11Window(window, &d, &w)) return false;
+    // A full-screen window is the window manager's to place, where it can.
+    if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) && managerDoesFullScreen(d)) return true;
+    return realDesktop().moveFrame(w, x, y);
+}
 
 bool frameOrigin(SDL_Window* window, int& x, int& y) {
     Display* d;

@@ -3,7 +3,9 @@
 # (openbox; twm, which keeps no client list) and on one without: title,
 # client size, what the window shows, the frame's boxes, Escape, settings
 # written, the window's position kept from run to run and saved where the
-# user left it, and the other desktop windows put back as they were.
+# user left it, and the other desktop windows put back as they were. Then a
+# window manager that starts just after the game (fluxbox), and one that
+# places new windows itself (wm2).
 set -euo pipefail
 exe=$(realpath "$1")
 run=$(realpath "$2")
@@ -86,9 +88,19 @@ eyes() {
 # Starts the game, with the settings file given or with the one it left;
 # sets $gpid and $win.
 start_game() {
+  launch_game "$@"
+  find_window
+}
+
+# Starts the game without waiting for its window; sets $gpid.
+launch_game() {
   [ $# -eq 0 ] || printf "$1" > "$game/vrnk.ini"
-  (cd "$game" && exec "$exe") &
+  (cd "$game" && exec "$exe" 2>"$game/stderr") &
   gpid=$!
+}
+
+# Waits for the game's window to show; sets $win.
+find_window() {
   win=""
   for _ in $(seq 100); do
     win=$(xdotool search --name '^Mirokane$' 2>/dev/null | head -n1 || true)
@@ -119,9 +131,9 @@ ini_has() {
   done
 }
 
-desktop() {
-  wm=$1
-  game="$work/$wm"
+# A fresh X server and game folder for $wm; sets $game and DISPLAY.
+start_x() {
+  game="$work/$wm${1:-}"
   mkdir -p "$game"
   cp -r "$run"/. "$game"/
   # The server picks a free display and names it once it is up.
@@ -129,11 +141,18 @@ desktop() {
   pids+=($!)
   within 5 test -s "$game/display" || fail "Xvfb did not start"
   export DISPLAY=":$(cat "$game/display")"
+}
+
+has_manager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+
+desktop() {
+  wm=$1
+  start_x
   case $wm in
   openbox)
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
-    within 5 eval 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+    within 5 has_manager || fail "openbox did not start"
     ;;
   twm)
     # Xvfb has only its built-in fonts.
@@ -254,5 +273,58 @@ desktop() {
   stop_all
 }
 
+# A window manager that starts just after the game, while the game shows its
+# window (and SDL, which saw none, sets the input focus itself), three times
+# on a fresh desktop each: the game runs on, ends with Escape and writes its
+# settings.
+late_manager() {
+  wm=$1
+  local i ignored=0
+  for i in 1 2 3; do
+    start_x "$i"
+    launch_game
+    sleep 0.1
+    HOME="$work/home" "$wm" >/dev/null 2>&1 &
+    pids+=($!)
+    within 5 has_manager || abort "$wm did not start"
+    find_window
+    within 5 managed "$win" || abort "$wm did not take the window over"
+    sleep 0.5
+    if ! kill -0 $gpid 2>/dev/null; then
+      wait $gpid && status=0 || status=$?
+      fail "run $i: the game ended (status $status) as $wm started: $(head -c 300 "$game/stderr")"
+    fi
+    quit_game
+    ini_has WindowMode=1 RefleshRate=60 Int=1 BGM=1 DebugLog=0
+    grep -q '^Top=' "$game/vrnk.ini" && grep -q '^Left=' "$game/vrnk.ini" || fail "vrnk.ini lacks the window's place"
+    ! grep -q "X error ignored" "$game/stderr" || ignored=$((ignored + 1))
+    stop_all
+  done
+  echo "[$wm] started 0.1 s after the game, three times: the game ran on and ended normally" \
+    "(X errors ignored in $ignored of the runs)"
+}
+
+# A window manager that places a new window itself, whatever it asked for:
+# three runs in a row keep Top and Left.
+own_placement() {
+  wm=$1
+  start_x
+  "$wm" >/dev/null 2>&1 &
+  pids+=($!)
+  eyes probe 60x60+900+650  # up once it frames a window
+  local run_no origin
+  for run_no in 1 2 3; do
+    if [ "$run_no" = 1 ]; then start_game '[Form]\r\nTop=100\r\nLeft=200\r\n'; else start_game; fi
+    origin=$(frame_origin "$win")
+    quit_game
+    [ "$origin" = 200,100 ] || fail "run $run_no: the frame's outer corner was at $origin, not at Left=200, Top=100"
+    ini_has Top=100 Left=200
+  done
+  echo "[$wm] three runs kept Top=100 Left=200"
+  stop_all
+}
+
 for wm in openbox none twm; do desktop $wm; done
+late_manager fluxbox
+own_placement wm2
 echo "real window check passed"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real program full screen (WindowMode=0) on X displays without a 640 by
 # 480 mode: the whole frame shows on the screen, scaled to fit and centred,
-# black beside it; without a window manager, and with openbox when it is
-# installed. On a 640 by 480 display it shows at 1:1. Escape ends the
-# program, which keeps its settings.
+# black beside it; without a window manager, with openbox, and with window
+# managers that cannot make a window full screen (twm, wm2). On a 640 by 480
+# display it shows at 1:1. Escape ends the program, which keeps its settings.
 set -euo pipefail
 exe=$1
 run=$2
@@ -57,12 +57,33 @@ check() {
   xpid=$!
   export DISPLAY=":$n"
   for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
-  if [ "$wm" != none ]; then
-    "$wm" >/dev/null 2>&1 &
+  case $wm in
+  openbox)
+    openbox >/dev/null 2>&1 &
     wmpid=$!
     # The window manager is up once it has made its own windows.
     for _ in $(seq 100); do [ -n "$(xdotool search --class "$wm" 2>/dev/null)" ] && break; sleep 0.05; done
-  fi
+    ;;
+  twm | wm2)
+    # Neither knows the desktop hints' full screen. Xvfb has only its
+    # built-in fonts.
+    printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\nRandomPlacement\n' \
+      > "$work/twmrc"
+    if [ "$wm" = twm ]; then LC_ALL=C twm -f "$work/twmrc" >/dev/null 2>&1 & else wm2 >/dev/null 2>&1 & fi
+    wmpid=$!
+    # Up once it frames a new window.
+    xeyes -name probe -geometry 50x50+0+0 >/dev/null 2>&1 &
+    local probe=$! id="" up=""
+    for _ in $(seq 100); do
+      id=$(xdotool search --classname '^probe$' 2>/dev/null | head -n1 || true)
+      [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' && up=1 && break
+      sleep 0.05
+    done
+    kill "$probe" 2>/dev/null || true
+    wait "$probe" 2>/dev/null || true
+    [ -n "$up" ] || fail "$wm did not start"
+    ;;
+  esac
 
   # Just after it starts, openbox can leave a map request unhandled until
   # some other event reaches it (seen: 75 s); a property change on the root
@@ -143,10 +164,11 @@ export SDL_AUDIODRIVER=dummy
 check 1024 768 none
 check 1280 720 none
 check 640 480 none  # the mode asked for: shown at 1:1
-if command -v openbox >/dev/null; then
-  check 1024 768 openbox
-  check 1280 720 openbox
-else
-  echo "openbox is not installed: the runs under a window manager are left out"
-fi
+check 1024 768 openbox
+check 1280 720 openbox
+# Window managers without the desktop hints' full screen.
+for wm in twm wm2; do
+  check 1024 768 $wm
+  check 640 480 $wm
+done
 echo "full-screen window check passed"

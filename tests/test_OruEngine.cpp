@@ -11,7 +11,9 @@
 #include "game/EngineTitle.h"
 #include "game/VNCreator.h"
 #include "game/VNWork.h"
+#include "devices/OruX.h"
 #include "platform/hooks.h"
+#include "platform/vcl.h"
 #include "support/FakeInput.h"
 #include "support/FakeD3D8.h"
 #include "support/SceneProbe.h"
@@ -220,6 +222,42 @@ TEST(VNMainDevice, WithoutADeviceTheProgramSaysSoAndEndsAtTheFirstFrame) {
     }
     plat::setMessageBoxHook(nullptr);
     fake::restore();
+}
+
+TEST(VNMainDevice, ARealDeviceThatCannotBeMadeSaysWhyInTheBoxAndOnStandardError) {
+    TempDir dir;
+    TForm form(nullptr, "Mirokane", 640, 480);
+    // A device already draws in the window: the graphics library refuses a second one.
+    auto create = reinterpret_cast<LPDIRECT3DCREATE8>(GetProcAddress(LoadLibraryA("d3d8.dll"), "Direct3DCreate8"));
+    ASSERT_NE(create, nullptr);
+    IDirect3D8* d3d = create(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    IDirect3DDevice8 *first = nullptr, *second = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, form.Handle(), 0, &pp, &first), D3D_OK);
+    ASSERT_NE(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, form.Handle(), 0, &pp, &second), D3D_OK);
+    const std::string prefix = "no OpenGL renderer for the window: ", reason = plat::deviceFailure(d3d);
+    ASSERT_EQ(reason.rfind(prefix, 0), 0u) << reason;
+    ASSERT_GT(reason.size(), prefix.size()) << "the library's own words are missing";
+    std::vector<std::string> shown;
+    plat::setMessageBoxHook([&](const char* text, const char* caption) {
+        shown.push_back(std::string(caption) + ": " + text);
+        return IDOK;
+    });
+    testing::internal::CaptureStderr();
+    {
+        VNMain m(false, form.Handle(), nullptr, true, 640, 480, 60, false);
+        EXPECT_EQ(OruX::oxmDev8, nullptr);
+    }
+    std::string told = testing::internal::GetCapturedStderr();
+    plat::setMessageBoxHook(nullptr);
+    first->Release();
+    d3d->Release();
+    const std::string expected = "Mirokane: The graphics device could not be created (OpenGL through SDL2): " + reason;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], expected);
+    EXPECT_NE(told.find(expected + "\n"), std::string::npos) << told;
 }
 
 }  // namespace

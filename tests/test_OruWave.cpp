@@ -603,7 +603,13 @@ TEST(OruWaveNoDevice, WithoutASoundDeviceNoEffectIsLoadedAndTheGameRuns) {
     const char* old = getenv("SDL_AUDIODRIVER");
     std::string keep = old ? old : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
     auto* main = new VNMain(true, nullptr, nullptr, true, 640, 480, 60, true);
+    // The effects and the music both find no output; the user is told why once.
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.find("Mirokane: no sound: "), 0u) << told;
+    EXPECT_NE(told.find("no-such-driver"), std::string::npos) << told;
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
     EXPECT_FALSE(OruWave::owmInitialized);
     EXPECT_TRUE(main->Frame(true));
     OruWave::owPlay(0);

@@ -1,0 +1,50 @@
+// Shared between the platform modules that speak Xlib: the program's X error
+// handler, and the questions several of them ask the window manager.
+#pragma once
+
+#include <X11/Xlib.h>
+
+struct SDL_Window;
+
+namespace plat {
+
+// Xlib's own handler ends the process on any error. Ours stays for the whole
+// run, from the start of the video system: an error of a request that races
+// a window manager (one that starts, restarts or lets a window go while we
+// show, focus, move or look at ours) is written on standard error and
+// ignored; any other error goes on to the handler that was there before.
+// Installing twice does nothing.
+void installXErrorHandler();
+// The handler itself, for tests; Xlib calls it with each error.
+int handleXError(Display* display, XErrorEvent* error);
+// Puts the handler found at installation back (tests).
+void removeXErrorHandler();
+
+// While a trap exists, every X error is expected: it only marks the trap
+// failed, and nothing is written. Traps nest: an inner one starts clean, and
+// what failed in it counts as failed in the outer one too. The constructor
+// and the destructor wait for the server (unless the display is null), so
+// that the errors of the requests made in between land in this trap.
+class XTrap {
+public:
+    explicit XTrap(Display* display);
+    ~XTrap();
+    XTrap(const XTrap&) = delete;
+    XTrap& operator=(const XTrap&) = delete;
+    // Whether a request failed since the trap (or the innermost one open) began.
+    static bool failed();
+
+private:
+    Display* display_;
+    bool outerFailed_;
+};
+
+// The X display and window behind an SDL window; false off X11.
+bool x11Window(SDL_Window* window, Display** display, Window* xwindow);
+
+// Whether a window manager runs that says (through the desktop hints) it can
+// make a window full screen; the window manager's own check window is
+// looked at, so that hints a departed one left behind do not count.
+bool managerDoesFullScreen(Display* display);
+
+}  // namespace plat
