@@ -2,7 +2,7 @@
 PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libsdl2-mixer-dev \
   libsdl2-image-dev libcairo2-dev libpng-dev libvorbis-dev libx11-dev libgtest-dev \
   xvfb xauth xdotool x11-apps x11-utils openbox twm libegl1 libgl1-mesa-dri
-# clang with its runtime libraries for the image loader's fuzz target (libFuzzer)
+# clang with its runtime libraries for the loaders' fuzz targets (libFuzzer)
 PACKAGES += clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc)
@@ -30,8 +30,8 @@ test: build
 	cmake --build build-asan -j $(JOBS) --target unit_tests assets
 	cd build-asan && ctest --output-on-failure -R unit_tests
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMIROKANE_FUZZ=ON >/dev/null
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_image_loader
-	cd build-fuzz && ctest --output-on-failure -R fuzz_image_loader
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_image_loader fuzz_wav_loader fuzz_ogg_loader
+	cd build-fuzz && ctest --output-on-failure -R fuzz_
 
 clean:
 	rm -rf build build-asan build-fuzz

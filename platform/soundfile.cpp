@@ -133,11 +133,7 @@ std::string checkOgg(const void* data, size_t size) {
         for (uint32_t i = 0; i < segments; ++i) body += page[27 + i];
         size_t pageSize = 27 + segments + body;
         if (size - pos < pageSize) return "Ogg cut short";
-        uint8_t zero[4] = {0, 0, 0, 0};
-        uint32_t crc = oggCrc(page, 22);
-        crc = oggCrc(zero, 4, crc);
-        crc = oggCrc(page + 26, pageSize - 26, crc);
-        if (crc != le32(page + 22)) return "Ogg page CRC wrong";
+        if (oggPageCrc(page, pageSize) != le32(page + 22)) return "Ogg page CRC wrong";
         // One logical stream: its first page opens it, the rest follow in order.
         bool first = pos == 0;
         if (first != bool(type & kFirst)) return first ? "Ogg does not begin its stream" : "Ogg holds more than one stream";
@@ -169,6 +165,13 @@ std::string checkOgg(const void* data, size_t size) {
     }
     if (headers < 3) return "Ogg does not begin with the Vorbis headers";
     return "";
+}
+
+uint32_t oggPageCrc(const uint8_t* page, size_t size) {
+    const uint8_t zero[4] = {0, 0, 0, 0};
+    uint32_t crc = oggCrc(page, 22);
+    crc = oggCrc(zero, 4, crc);
+    return oggCrc(page + 26, size - 26, crc);
 }
 
 bool readSoundFile(const std::string& path, std::string& bytes) {

@@ -28,6 +28,9 @@ struct WavFormat {
 std::string checkWav(const void* data, size_t size, WavFormat& format);
 std::string checkOgg(const void* data, size_t size);
 
+// The CRC that an Ogg page of `size` bytes must carry (its CRC field counts as zero).
+uint32_t oggPageCrc(const uint8_t* page, size_t size);
+
 // Reads a regular file whole; false for anything else (a folder, a FIFO, a
 // device) and for a file too large to hand to the mixer.
 bool readSoundFile(const std::string& path, std::string& bytes);

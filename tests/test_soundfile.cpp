@@ -311,4 +311,29 @@ TEST(SoundFileLoad, ARefusedTunePlaysNothing) {
     bgmDispose();
 }
 
+// The allocation watch is the watching thread's own: another thread loads
+// meanwhile through the same allocator, neither refused nor counted.
+TEST(AllocationWatch, CountsAndRefusesOnlyTheBlocksOfTheThreadThatSetIt) {
+    TempDir dir;
+    CoInitialize(nullptr);
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    // 8-bit mono: the mixer's loader converts it into blocks of its own.
+    writeFile("other.wav", riff(chunk("fmt ", fmtBody(1, 1, 22050, 1, 8)) + chunk("data", std::string(4000, '\x90'))));
+    plat::watchAllocations(1000);
+    bool loaded = false;
+    size_t seenThere = 1;
+    std::thread([&] {
+        loaded = OruWave::owLoadSegment(0, "other.wav", false);
+        seenThere = plat::largestAllocation();
+    }).join();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(seenThere, 0u);
+    EXPECT_EQ(plat::largestAllocation(), 0u);
+    EXPECT_FALSE(OruWave::owLoadSegment(1, "other.wav", false));  // refused here
+    EXPECT_GT(plat::largestAllocation(), 1000u);
+    plat::watchAllocations(0);
+    OruWave::owDispose();
+    CoUninitialize();
+}
+
 }  // namespace
