@@ -17,6 +17,11 @@ namespace {
 
 bool isId(const uint8_t* p, const char* id) { return memcmp(p, id, 4) == 0; }
 
+// The sample rates files are made at lie well inside these. Outside them
+// the mixer's resampler overflows (a rate of 10^9), or a small file grows
+// many thousand times when converted (a rate of 1 Hz).
+bool rateInRange(uint32_t rate) { return rate >= 1000 && rate <= 384000; }
+
 // The encodings the mixer's WAV decoder reads.
 enum : uint32_t { kPcm = 1, kMsAdpcm = 2, kFloat = 3, kALaw = 6, kMuLaw = 7, kImaAdpcm = 0x11, kExtensible = 0xFFFE };
 
@@ -33,6 +38,7 @@ std::string checkFormatChunk(const uint8_t* p, uint32_t length, WavFormat& f) {
         f.encoding = le16(p + 24);
     }
     if (f.channels == 0 || f.rate == 0 || f.blockAlign == 0) return "WAV format chunk damaged";
+    if (!rateInRange(f.rate)) return "WAV sample rate out of range";
     switch (f.encoding) {
         case kPcm:
             if (f.bits != 8 && f.bits != 16 && f.bits != 24 && f.bits != 32) return "WAV sample size unknown";
@@ -119,7 +125,7 @@ std::string checkOgg(const void* data, size_t size) {
     bool ended = false;     // the last page was seen
     int headers = 0;        // Vorbis header packets complete
     size_t packetLength = 0;
-    uint8_t start[7];       // the packet's first bytes: type and "vorbis"
+    uint8_t start[16];      // the packet's first bytes: type, "vorbis", and the rate of the first
     for (size_t pos = 0; pos < size;) {
         if (size - pos < 27) return "Ogg cut short";
         const uint8_t* page = p + pos;
@@ -157,6 +163,7 @@ std::string checkOgg(const void* data, size_t size) {
             if (lace == 255) continue;
             if (packetLength < 7 || start[0] != kHeaderTypes[headers] || memcmp(start + 1, "vorbis", 6) != 0)
                 return "Ogg does not begin with the Vorbis headers";
+            if (headers == 0 && (packetLength < 16 || !rateInRange(le32(start + 12)))) return "Ogg sample rate out of range";
             ++headers;
             packetLength = 0;
         }

@@ -84,6 +84,10 @@ TEST(SoundFile, WavChunksFormatAndSamplesAreCheckedAgainstTheBytesThatAreThere) 
         {"a short format", riff(chunk("fmt ", kFmt.substr(0, 14)) + kData), "WAV format chunk damaged"},
         {"no channels", riff(chunk("fmt ", fmtBody(1, 0, 44100, 4, 16)) + kData), "WAV format chunk damaged"},
         {"no rate", riff(chunk("fmt ", fmtBody(1, 2, 0, 4, 16)) + kData), "WAV format chunk damaged"},
+        {"1 kHz", riff(chunk("fmt ", fmtBody(1, 1, 1000, 1, 8)) + kData), ""},
+        {"384 kHz", riff(chunk("fmt ", fmtBody(1, 1, 384000, 1, 8)) + kData), ""},
+        {"999 Hz", riff(chunk("fmt ", fmtBody(1, 1, 999, 1, 8)) + kData), "WAV sample rate out of range"},
+        {"384001 Hz", riff(chunk("fmt ", fmtBody(1, 1, 384001, 1, 8)) + kData), "WAV sample rate out of range"},
         {"a block of the wrong size", riff(chunk("fmt ", fmtBody(1, 2, 44100, 2, 16)) + kData),
          "WAV format chunk damaged"},
         {"a short extensible format", riff(chunk("fmt ", extensible.substr(0, 30)) + kData), "WAV format chunk damaged"},
@@ -182,6 +186,13 @@ TEST(SoundFile, AnOggIsOneStreamOfWholePagesInSequenceOpenedByTheVorbisHeaders) 
     longTable[last + 26] = char(255);
     recrc(longTable, last);
     std::string headersOnly = ogg.substr(0, pages[2]);
+    // The identification header's sample rate (bytes 12 to 15 of the packet).
+    auto rate = [&](uint32_t hz) {
+        std::string s = ogg;
+        s.replace(27 + (unsigned char)ogg[26] + 12, 4, le(hz, 4));
+        recrc(s, 0);
+        return s;
+    };
     // A second stream after the first, and the fuzzer's two streams with every whole page's CRC mended.
     std::string chained = ogg;
     for (size_t p : pages) {
@@ -213,6 +224,10 @@ TEST(SoundFile, AnOggIsOneStreamOfWholePagesInSequenceOpenedByTheVorbisHeaders) 
         {"an unknown page flag", edit(second, 5, 8), "Ogg page damaged"},
         {"a packet said to go on that ended", edit(second, 5, 1), "Ogg packets broken"},
         {"a last page before the last", edit(second, 5, 4), "Ogg goes on after its last page"},
+        {"1 kHz", rate(1000), ""},
+        {"384 kHz", rate(384000), ""},
+        {"999 Hz", rate(999), "Ogg sample rate out of range"},
+        {"a rate of 10^9 (fuzzer)", rate(0x3CFFAC44), "Ogg sample rate out of range"},
         {"the comments of another type", comments, "Ogg does not begin with the Vorbis headers"},
         {"a header not of Vorbis", renamed, "Ogg does not begin with the Vorbis headers"},
         {"a segment table past the end", longTable, "Ogg cut short"},
