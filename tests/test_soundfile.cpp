@@ -118,24 +118,22 @@ TEST(SoundFile, TheGeneratorsEffectsPassWithTheirSamplesFound) {
     }
 }
 
-// The Ogg pages of a file, as offsets, and the CRC that a page changed by a
-// test needs to be taken for whole again.
-std::vector<size_t> pagesOf(const std::string& ogg) {
-    std::vector<size_t> at;
-    for (size_t pos = 0; pos + 27 <= ogg.size();) {
-        at.push_back(pos);
-        size_t segments = (unsigned char)ogg[pos + 26], body = 0;
-        for (size_t i = 0; i < segments; ++i) body += (unsigned char)ogg[pos + 27 + i];
-        pos += 27 + segments + body;
-    }
-    return at;
-}
+// Ogg pages as the tests walk them: the size of the page at `pos` (0 when
+// its segment table runs past the end), the pages' offsets, and the CRC
+// that a page changed by a test needs to be taken for whole again.
 size_t pageSize(const std::string& ogg, size_t pos) {
     size_t segments = (unsigned char)ogg[pos + 26], body = 0;
+    if (pos + 27 + segments > ogg.size()) return 0;
     for (size_t i = 0; i < segments; ++i) body += (unsigned char)ogg[pos + 27 + i];
     return 27 + segments + body;
 }
+std::vector<size_t> pagesOf(const std::string& ogg) {
+    std::vector<size_t> at;
+    for (size_t pos = 0; pos + 27 <= ogg.size() && pageSize(ogg, pos) > 0; pos += pageSize(ogg, pos)) at.push_back(pos);
+    return at;
+}
 void recrc(std::string& ogg, size_t pos) {
+    ASSERT_LE(pos + pageSize(ogg, pos), ogg.size());
     for (int i = 0; i < 4; ++i) ogg[pos + 22 + i] = 0;
     uint32_t c = 0;
     for (size_t i = pos; i < pos + pageSize(ogg, pos); ++i) {
@@ -183,8 +181,7 @@ TEST(SoundFile, AnOggIsOneStreamOfWholePagesInSequenceOpenedByTheVorbisHeaders) 
     skipped[second + 18] += 1;
     recrc(skipped, second);
     std::string longTable = ogg;
-    longTable[last + 26] = char(255);
-    recrc(longTable, last);
+    longTable[last + 26] = char(255);  // refused before its CRC is looked at
     std::string headersOnly = ogg.substr(0, pages[2]);
     // The identification header's sample rate (bytes 12 to 15 of the packet).
     auto rate = [&](uint32_t hz) {
@@ -203,7 +200,7 @@ TEST(SoundFile, AnOggIsOneStreamOfWholePagesInSequenceOpenedByTheVorbisHeaders) 
     }
     std::string twoStreams = corpus("ogg", "ogg-pagein-negative-memmove.ogg");
     for (size_t p : pagesOf(twoStreams))
-        if (p + pageSize(twoStreams, p) <= twoStreams.size()) recrc(twoStreams, p);
+        if (p + pageSize(twoStreams, p) <= twoStreams.size()) recrc(twoStreams, p);  // the last is cut short
     struct Case {
         const char* what;
         std::string bytes;
