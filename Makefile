@@ -5,7 +5,7 @@ PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libsdl2-mixer-dev \
 # window managers for the real-window checks: one that starts after the game,
 # one that places new windows itself and has no full screen of its own
 PACKAGES += fluxbox wm2
-# clang with its runtime libraries for the image loader's fuzz target (libFuzzer)
+# clang with its runtime libraries for the loaders' fuzz targets (libFuzzer)
 PACKAGES += clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 JOBS := $(shell nproc)
@@ -33,8 +33,8 @@ test: build
 	cmake --build build-asan -j $(JOBS) --target unit_tests assets
 	cd build-asan && ctest --output-on-failure -R unit_tests
 	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DMIROKANE_FUZZ=ON >/dev/null
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_image_loader
-	cd build-fuzz && ctest --output-on-failure -R fuzz_image_loader
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_image_loader fuzz_wav_loader fuzz_ogg_loader
+	cd build-fuzz && ctest --output-on-failure -R fuzz_
 
 clean:
 	rm -rf build build-asan build-fuzz

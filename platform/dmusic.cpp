@@ -4,6 +4,7 @@
 #include "platform/com_internal.h"
 #include "platform/hooks.h"
 #include "platform/mixer_internal.h"
+#include "platform/soundfile.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,43 +56,14 @@ std::string narrow(const WCHAR* w) {
     return s;
 }
 
-uint32_t le32(const std::string& b, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint32_t le16(const std::string& b, size_t at) {
-    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + at);
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-
-// True for a whole, plain PCM WAV in the open mixer's sample format, rate
-// and channels: then its samples, `length` bytes from `at`, are what the
-// mixer plays unchanged. Anything unusual is left to the mixer's loader.
-bool inMixerFormat(const std::string& wav, size_t& at, size_t& length) {
+// True for plain 16-bit PCM in the open mixer's rate and channels: then the
+// samples are what the mixer plays unchanged.
+bool inMixerFormat(const plat::WavFormat& f) {
     int rate = 0, channels = 0;
     Uint16 format = 0;
     if (Mix_QuerySpec(&rate, &format, &channels) == 0 || format != AUDIO_S16LSB) return false;
-    if (wav.size() < 12 || wav.compare(0, 4, "RIFF") != 0 || wav.compare(8, 4, "WAVE") != 0) return false;
-    bool fmt = false;
-    for (size_t pos = 12; wav.size() - pos >= 8;) {
-        uint32_t size = le32(wav, pos + 4);
-        if (size > wav.size() - pos - 8) return false;
-        if (wav.compare(pos, 4, "fmt ") == 0) {
-            if (fmt || size < 16) return false;
-            uint32_t blockAlign = uint32_t(channels) * 2;
-            fmt = le16(wav, pos + 8) == 1 && le16(wav, pos + 10) == uint32_t(channels) &&
-                  le32(wav, pos + 12) == uint32_t(rate) && le32(wav, pos + 16) == uint32_t(rate) * blockAlign &&
-                  le16(wav, pos + 20) == blockAlign && le16(wav, pos + 22) == 16;
-            if (!fmt) return false;
-        } else if (wav.compare(pos, 4, "data") == 0) {
-            if (!fmt || size == 0 || size % (uint32_t(channels) * 2) != 0) return false;
-            at = pos + 8;
-            length = size;
-            return true;
-        }
-        pos += 8 + size_t(size) + (size & 1);
-    }
-    return false;
+    return f.encoding == 1 && f.bits == 16 && f.channels == uint32_t(channels) && f.rate == uint32_t(rate) &&
+           f.dataSize > 0 && f.dataSize % f.blockAlign == 0;
 }
 
 class Segment;
@@ -243,8 +214,8 @@ HRESULT Performance::GetDefaultAudioPath(IDirectMusicAudioPath8** path) {
 
 class Segment : public plat::RefCounted<IDirectMusicSegment8> {
 public:
-    explicit Segment(std::string bytes)
-        : plat::RefCounted<IDirectMusicSegment8>(IID_IDirectMusicSegment8), bytes_(std::move(bytes)) {}
+    Segment(std::string bytes, const plat::WavFormat& format)
+        : plat::RefCounted<IDirectMusicSegment8>(IID_IDirectMusicSegment8), bytes_(std::move(bytes)), format_(format) {}
 
     HRESULT Download(IUnknown* target) override {
         Performance* p = own(target);
@@ -260,12 +231,11 @@ public:
         if (perf_) unload();
         // Samples already in the mixer's format play from the file's own
         // bytes (the segment keeps them); any other format is converted
-        // into a copy of the mixer's.
-        size_t at = 0, length = 0;
-        if (inMixerFormat(bytes_, at, length))
-            chunk_ = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(&bytes_[at]), Uint32(length));
+        // into a copy of the mixer's. The decoder sees the RIFF chunk only.
+        if (inMixerFormat(format_))
+            chunk_ = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(&bytes_[format_.dataAt]), Uint32(format_.dataSize));
         else
-            chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes_.data(), int(bytes_.size())), 1);
+            chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes_.data(), int(format_.riffEnd)), 1);
         if (chunk_ == nullptr) {
             p->Release();
             return E_FAIL;
@@ -338,6 +308,7 @@ private:
     }
 
     std::string bytes_;
+    plat::WavFormat format_;
     Mix_Chunk* chunk_ = nullptr;
     Performance* perf_ = nullptr;
     int channel_ = -1;
@@ -394,16 +365,12 @@ public:
         if (objectClass != CLSID_DirectMusicSegment || iid != IID_IDirectMusicSegment8) return E_NOINTERFACE;
         std::string name = narrow(filePath);
         if (!name.empty() && name[0] != '/' && !dir_.empty()) name = dir_ + "/" + name;
-        std::ifstream in(name, std::ios::binary | std::ios::ate);
-        if (!in) return DMUS_E_LOADER_FAILEDOPEN;
-        // Read whole at its size: the segment keeps these bytes as long as it lives.
-        std::streamoff size = in.tellg();
-        if (size < 0 || !in.seekg(0)) return DMUS_E_LOADER_FAILEDOPEN;
-        std::string bytes(size_t(size), '\0');
-        if (!in.read(&bytes[0], size)) return DMUS_E_LOADER_FAILEDOPEN;
-        if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0)
-            return DMUS_E_LOADER_FORMATNOTSUPPORTED;
-        *object = static_cast<IDirectMusicSegment8*>(new Segment(std::move(bytes)));
+        // Read whole: the segment keeps these bytes as long as it lives.
+        std::string bytes;
+        if (!plat::readSoundFile(name, bytes)) return DMUS_E_LOADER_FAILEDOPEN;
+        plat::WavFormat format;
+        if (!plat::checkWav(bytes.data(), bytes.size(), format).empty()) return DMUS_E_LOADER_FORMATNOTSUPPORTED;
+        *object = static_cast<IDirectMusicSegment8*>(new Segment(std::move(bytes), format));
         return S_OK;
     }
 

@@ -1,10 +1,14 @@
 #include "platform/imagefile.h"
 
+#include "platform/bytes.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 namespace plat {
 
@@ -12,22 +16,19 @@ namespace {
 
 const uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint32_t be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
-uint32_t le32(const uint8_t* p) { return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; }
-uint32_t le16(const uint8_t* p) { return uint32_t(p[1]) << 8 | p[0]; }
+// The target device's textures had no side above this (the game's are 128 to 512).
+const int kLargestSide = 4096;
 
 uint32_t crc32(const uint8_t* p, size_t n) {
-    static uint32_t table[256];
-    static bool made = false;
-    if (!made) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[i] = c;
+            t[i] = c;
         }
-        made = true;
-    }
+        return t;
+    }();
     uint32_t c = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
@@ -99,7 +100,9 @@ std::string checkBmp(const uint8_t* p, size_t size, ImageHeader& header) {
         height = long(le16(p + 20));
         planes = le16(p + 22);
         bits = le16(p + 24);
-    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 108 || infoSize == 124) {
+    } else if (infoSize == 40 || infoSize == 52 || infoSize == 56 || infoSize == 64 || infoSize == 108 ||
+               infoSize == 124) {
+        // 64 is the OS/2 2.x header: the same fields first, then its own.
         if (size < 14 + 40) return "BMP cut short";
         width = long(int32_t(le32(p + 18)));
         height = long(int32_t(le32(p + 22)));
@@ -112,12 +115,13 @@ std::string checkBmp(const uint8_t* p, size_t size, ImageHeader& header) {
     }
     if (planes != 1) return "BMP header damaged";
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return "BMP depth unknown";
-    if (compression > 3) return "BMP compression unknown";
+    // OS/2 numbers its Huffman coding 3, which no decoder here reads.
+    if (compression > (infoSize == 64 ? 2u : 3u)) return "BMP compression unknown";
     header.width = width;
     header.height = height;
     if (compression == 0 || compression == 3) {
-        // Larger sizes are refused anyway (checkImage bounds every side by 65535).
-        if (width < 1 || height < 1 || width > 65535 || height > 65535) return "";
+        // Larger sizes are refused anyway (checkImage bounds every side).
+        if (width < 1 || height < 1 || width > kLargestSide || height > kLargestSide) return "";
         uint64_t row = (uint64_t(width) * bits + 31) / 32 * 4;
         if (uint64_t(le32(p + 10)) + row * uint64_t(height) > size) return "BMP cut short";
     }
@@ -158,7 +162,7 @@ std::string checkImage(const void* data, size_t size, int maxSide, ImageHeader& 
     const uint8_t* p = static_cast<const uint8_t*>(data);
     header = ImageHeader();
     std::string why;
-    if (maxSide > 65535) maxSide = 65535;  // no format here states more
+    if (maxSide > kLargestSide) maxSide = kLargestSide;
     if (p == nullptr || size == 0) return "empty file";
     if (size >= 8 && memcmp(p, kPngSignature, 8) == 0) {
         header.format = ImageFormat::Png;
@@ -216,16 +220,22 @@ int maxTextureSide(SDL_Renderer* renderer) {
 }
 
 namespace {
+// SDL's own functions, kept once before the watch is put in front of them.
 SDL_malloc_func gMalloc;
 SDL_calloc_func gCalloc;
 SDL_realloc_func gRealloc;
 SDL_free_func gFree;
-size_t gRefuseAbove = 0;
-size_t gLargest = 0;
+std::once_flag gInstalled;
+// The watch is the calling thread's own: the audio thread and any other
+// allocate through the same functions untouched, uncounted.
+thread_local bool tWatching = false;
+thread_local size_t tRefuseAbove = 0;
+thread_local size_t tLargest = 0;
 
 bool allowed(size_t size) {
-    if (size > gLargest) gLargest = size;
-    return gRefuseAbove == 0 || size <= gRefuseAbove;
+    if (!tWatching) return true;
+    if (size > tLargest) tLargest = size;
+    return tRefuseAbove == 0 || size <= tRefuseAbove;
 }
 void* watchedMalloc(size_t size) { return allowed(size) ? gMalloc(size) : nullptr; }
 void* watchedCalloc(size_t count, size_t size) {
@@ -237,19 +247,20 @@ void watchedFree(void* block) { gFree(block); }
 }  // namespace
 
 void watchAllocations(size_t refuseAbove) {
-    // Installed once and never taken out: the wrappers hand every block to
+    // Put in once and never taken out: the wrappers hand every block to
     // SDL's own functions, so blocks from before and after mix safely.
-    if (gMalloc == nullptr) {
+    std::call_once(gInstalled, [] {
         SDL_GetMemoryFunctions(&gMalloc, &gCalloc, &gRealloc, &gFree);
         SDL_SetMemoryFunctions(watchedMalloc, watchedCalloc, watchedRealloc, watchedFree);
-    }
-    gRefuseAbove = refuseAbove;
-    gLargest = 0;
+    });
+    tWatching = true;
+    tRefuseAbove = refuseAbove;
+    tLargest = 0;
 }
 
 size_t largestAllocation() {
-    size_t largest = gLargest;
-    gLargest = 0;
+    size_t largest = tLargest;
+    tLargest = 0;
     return largest;
 }
 

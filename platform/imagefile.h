@@ -23,7 +23,8 @@ struct ImageHeader {
 
 // Reads the format and the picture's stated size into `header`; answers ""
 // when the file may go to its decoder, otherwise why it may not.
-// `maxSide` bounds width and height alike.
+// `maxSide` bounds width and height alike, and never above 4096 (the
+// target device's era had no larger textures).
 std::string checkImage(const void* data, size_t size, int maxSide, ImageHeader& header);
 
 // checkImage, then the decoder of that one format. Null, with SDL's error
@@ -36,7 +37,9 @@ int maxTextureSide(SDL_Renderer* renderer);
 
 // For tests: from now on SDL refuses every single block over `refuseAbove`
 // bytes (0: none) and notes the largest block asked for, which
-// largestAllocation answers and starts again from 0.
+// largestAllocation answers and starts again from 0; both on the calling
+// thread only. The first call puts the watch in front of SDL's allocator:
+// make it before SDL starts threads of its own.
 void watchAllocations(size_t refuseAbove);
 size_t largestAllocation();
 

@@ -3,18 +3,21 @@
 
 #include "platform/hooks.h"
 #include "platform/mixer_internal.h"
+#include "platform/soundfile.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
 struct Player : Vox {
     bool output = false;  // the mixer opened for us
     Mix_Music* music = nullptr;
+    std::string file;  // the loaded file's bytes, which the music plays from
     int loops = 0;
     float volume = 1.0f;
 };
@@ -29,12 +32,17 @@ void freeMusic(Player* p) {
     Mix_HaltMusic();
     Mix_FreeMusic(p->music);
     p->music = nullptr;
+    p->file.clear();
 }
 
 void load(Vox* v, const char* fileName) {
     Player* p = self(v);
     freeMusic(p);
-    if (p->output && fileName) p->music = Mix_LoadMUS(fileName);  // a file that fails plays nothing
+    // A file that cannot be read, or that the gate refuses, plays nothing.
+    if (!p->output || fileName == nullptr || !plat::readSoundFile(fileName, p->file)) return;
+    if (plat::checkOgg(p->file.data(), p->file.size()).empty())
+        p->music = Mix_LoadMUSType_RW(SDL_RWFromConstMem(p->file.data(), int(p->file.size())), MUS_OGG, 1);
+    if (p->music == nullptr) p->file.clear();
 }
 
 void play(Vox* v) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,24 @@ uint32_t crcOf(const std::string& s, size_t from, size_t n) {
 struct Seed {
     const char* file;
     ImageFormat format;
+    long width = 16, height = 16;
 };
-const Seed kSeeds[] = {{"16x16.png", ImageFormat::Png}, {"16x16.jpg", ImageFormat::Jpeg},
-                       {"16x16.bmp", ImageFormat::Bmp}, {"16x16.tga", ImageFormat::Tga},
-                       {"16x16-rle.tga", ImageFormat::Tga}, {"16x16.dds", ImageFormat::Dds}};
+const Seed kSeeds[] = {{"16x16.png", ImageFormat::Png},
+                       {"16x16.jpg", ImageFormat::Jpeg},
+                       {"16x16.bmp", ImageFormat::Bmp},
+                       {"bmp-os2v2-64byte-header.bmp", ImageFormat::Bmp, 8, 4},  // OS/2 2.x
+                       {"16x16.tga", ImageFormat::Tga},
+                       {"16x16-rle.tga", ImageFormat::Tga},
+                       {"16x16.dds", ImageFormat::Dds}};
+
+// The 16 by 16 PNG stating another size, whole and with a right CRC.
+std::string pngOfSize(uint32_t width, uint32_t height) {
+    std::string png = seed("16x16.png");
+    putBe32(png, 16, width);
+    putBe32(png, 20, height);
+    putBe32(png, 29, crcOf(png, 12, 17));
+    return png;
+}
 
 TEST(ImageFile, TheGeneratorsImagesAndASeedOfEachFormatPassWithTheirStatedSize) {
     const char* files[] = {"bg", "op", "tit", "chr", "sys"};
@@ -69,31 +84,38 @@ TEST(ImageFile, TheGeneratorsImagesAndASeedOfEachFormatPassWithTheirStatedSize) 
         ImageHeader h;
         EXPECT_EQ(check(seed(s.file), kMax, &h), "") << s.file;
         EXPECT_EQ(int(h.format), int(s.format)) << s.file;
-        EXPECT_EQ(h.width, 16) << s.file;
-        EXPECT_EQ(h.height, 16) << s.file;
+        EXPECT_EQ(h.width, s.width) << s.file;
+        EXPECT_EQ(h.height, s.height) << s.file;
     }
 }
 
 TEST(ImageFile, AStatedSizeAboveTheLargestTextureIsRefusedInEveryFormat) {
     for (const Seed& s : kSeeds) {
-        EXPECT_EQ(check(seed(s.file), 16), "") << s.file;
-        EXPECT_EQ(check(seed(s.file), 15), "image larger than the largest texture") << s.file;
+        long side = std::max(s.width, s.height);
+        EXPECT_EQ(check(seed(s.file), int(side)), "") << s.file;
+        EXPECT_EQ(check(seed(s.file), int(side) - 1), "image larger than the largest texture") << s.file;
     }
-    // A PNG stating 65535 by 65535, whole and with a right CRC.
-    std::string png = seed("16x16.png");
-    putBe32(png, 16, 65535);
-    putBe32(png, 20, 65535);
-    putBe32(png, 29, crcOf(png, 12, 17));
-    ImageHeader h;
-    EXPECT_EQ(check(png, 16384, &h), "image larger than the largest texture");
-    EXPECT_EQ(h.width, 65535);
-    // No format here states more than 65535, whatever the device says.
-    putBe32(png, 16, 65536);
-    putBe32(png, 29, crcOf(png, 12, 17));
-    EXPECT_EQ(check(png, 1 << 30), "image larger than the largest texture");
-    putBe32(png, 16, 0);
-    putBe32(png, 29, crcOf(png, 12, 17));
-    EXPECT_EQ(check(png), "image of no size");
+    // Whatever the device takes, no side above 4096.
+    struct Case {
+        uint32_t width, height;
+        int maxSide;
+        const char* why;
+    };
+    const Case cases[] = {
+        {4096, 4096, 16384, ""},
+        {4097, 16, 16384, "image larger than the largest texture"},
+        {16, 4097, 16384, "image larger than the largest texture"},
+        {16384, 16384, 16384, "image larger than the largest texture"},
+        {65535, 65535, 1 << 30, "image larger than the largest texture"},
+        {65536, 16, 1 << 30, "image larger than the largest texture"},
+        {2048, 2048, 1024, "image larger than the largest texture"},
+        {0, 16, 16384, "image of no size"},
+    };
+    for (const Case& c : cases) {
+        ImageHeader h;
+        EXPECT_EQ(check(pngOfSize(c.width, c.height), c.maxSide, &h), c.why) << c.width << " by " << c.height;
+        EXPECT_EQ(h.width, long(c.width));
+    }
 }
 
 TEST(ImageFile, EveryCutOfAPngIsRefused) {
@@ -180,6 +202,10 @@ TEST(ImageFile, ABmpOrJpegCutBeforeItsPixelsOrFrameIsRefused) {
     std::string odd = bmp;
     odd[14] = 20;  // an info header size no version has
     EXPECT_EQ(check(odd), "BMP header of unknown size");
+    std::string os2 = seed("bmp-os2v2-64byte-header.bmp");
+    EXPECT_EQ(check(os2.substr(0, os2.size() - 1)), "BMP cut short");
+    os2[30] = 3;  // OS/2's Huffman coding
+    EXPECT_EQ(check(os2), "BMP compression unknown");
     EXPECT_EQ(check(jpeg.substr(0, 4)), "JPEG cut short");
     EXPECT_EQ(check(std::string("\xff\xd8\xff\xda\0\x02", 6)), "JPEG has no frame header");
 }
@@ -193,10 +219,10 @@ protected:
         ASSERT_TRUE(OruX::oxInitializeTexture(1));
     }
     // Stores the image as the generator stores the game's, then loads it.
-    IDirect3DTexture8* load(const std::string& name) {
+    IDirect3DTexture8* load(const std::string& name) { return loadImage(seed(name)); }
+    IDirect3DTexture8* loadImage(const std::string& image) {
         if (OruX::oxmTexArray[0]) OruX::oxmTexArray[0]->Release();
         OruX::oxmTexArray[0] = nullptr;
-        std::string image = seed(name);
         std::vector<unsigned char> stored(image.begin(), image.end());
         scrambleImage(stored);
         writeFile("image.dat", std::string(stored.begin(), stored.end()));
@@ -216,13 +242,17 @@ TEST_F(ImageFileLoad, EachFormatDecodesAtItsSizeAndNothingDamagedBecomesATexture
         ASSERT_NE(t, nullptr) << s.file;
         D3DSURFACE_DESC d;
         ASSERT_EQ(t->GetLevelDesc(0, &d), D3D_OK);
-        EXPECT_EQ(d.Width, 16u) << s.file;
-        EXPECT_EQ(d.Height, 16u) << s.file;
+        EXPECT_EQ(d.Width, UINT(s.width)) << s.file;
+        EXPECT_EQ(d.Height, UINT(s.height)) << s.file;
     }
+    // Refused before the decoder asks for a block of their stated size.
+    const std::string damaged[] = {seed("gif-lzw-cycle.gif"), seed("gif-65535x65535.gif"), seed("title-cut-42.png"),
+                                   pngOfSize(16384, 16384)};
     plat::watchAllocations(256u << 20);
-    for (const char* file : {"gif-lzw-cycle.gif", "gif-65535x65535.gif", "title-cut-42.png"})
-        EXPECT_EQ(load(file), nullptr) << file;
-    EXPECT_LT(plat::largestAllocation(), size_t(1) << 20);
+    for (const std::string& image : damaged) {
+        EXPECT_EQ(loadImage(image), nullptr) << image.substr(0, 4);
+        EXPECT_LT(plat::largestAllocation(), size_t(1) << 20) << image.substr(0, 4);
+    }
     plat::watchAllocations(0);
 }
 

@@ -1,5 +1,6 @@
 // Test entry: headless video and audio unless the caller chose otherwise.
 #include "platform/hooks.h"
+#include "platform/imagefile.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     for (const char* lib : {"libEGL.so.1", "libEGL_mesa.so.0", "libGL.so.1", "libGLX.so.0", "libGLdispatch.so.0",
                             "libglapi.so.0", "libdbus-1.so.3", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    plat::watchAllocations(0);  // put in front of SDL's allocator before SDL starts any thread
     plat::keepPresentedFrames(true);  // screenshots are read after the present
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

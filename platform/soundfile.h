@@ -1,0 +1,38 @@
+// What the sound loaders let through to the mixer's decoders. A WAV is
+// walked chunk by chunk, every stated size within the bytes that are there,
+// with one usable format chunk before its samples; an Ogg file is checked
+// page by page: whole pages with right CRCs, one logical stream in sequence,
+// opened by the three Vorbis headers. The decoders behind them trust these
+// structures and, on damaged files, read past buffers, ask for gigabytes or
+// crash on the audio thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+struct WavFormat {
+    uint32_t encoding = 0;  // the format tag (an extensible file's sub-format)
+    uint32_t channels = 0;
+    uint32_t rate = 0;
+    uint32_t blockAlign = 0;
+    uint32_t bits = 0;
+    size_t dataAt = 0;    // the samples: offset and length in the file
+    size_t dataSize = 0;
+    size_t riffEnd = 0;   // where the RIFF chunk ends; nothing after it is read
+};
+
+// "" when the file may go to the decoder, otherwise why it may not.
+std::string checkWav(const void* data, size_t size, WavFormat& format);
+std::string checkOgg(const void* data, size_t size);
+
+// The CRC that an Ogg page of `size` bytes must carry (its CRC field counts as zero).
+uint32_t oggPageCrc(const uint8_t* page, size_t size);
+
+// Reads a regular file whole; false for anything else (a folder, a FIFO, a
+// device) and for a file too large to hand to the mixer.
+bool readSoundFile(const std::string& path, std::string& bytes);
+
+}  // namespace plat

@@ -1,0 +1,351 @@
+// What may reach the mixer's decoders: a WAV whose chunks all lie within the
+// file, with one usable format chunk before its samples; an Ogg file of one
+// logical stream, its pages whole, in sequence and with right CRCs, opened by
+// the three Vorbis headers. And what the game does with a refused file.
+#include "platform/soundfile.h"
+
+#include "devices/Bgm.h"
+#include "devices/OruWave.h"
+#include "engine/DebugLog.h"
+#include "platform/hooks.h"
+#include "platform/imagefile.h"
+#include "support/TestUtil.h"
+#include "tools/assetgen/Audio.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string corpus(const std::string& kind, const std::string& name) {
+    return readFile(std::string(SOURCE_DIR) + "/tests/fuzz/corpus-" + kind + "/" + name);
+}
+
+std::string le(uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
+    return s;
+}
+std::string chunk(const std::string& id, const std::string& body) {
+    return id + le(uint32_t(body.size()), 4) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string fmtBody(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t align, uint32_t bits) {
+    return le(tag, 2) + le(channels, 2) + le(rate, 4) + le(rate * align, 4) + le(align, 2) + le(bits, 2);
+}
+std::string riff(const std::string& chunks) { return "RIFF" + le(uint32_t(4 + chunks.size()), 4) + "WAVE" + chunks; }
+
+const std::string kFmt = fmtBody(1, 2, 44100, 4, 16);
+const std::string kData = chunk("data", std::string(400, '\x10'));
+const std::string kWav = riff(chunk("fmt ", kFmt) + kData);
+
+std::string checkWav(const std::string& bytes) {
+    plat::WavFormat f;
+    return plat::checkWav(bytes.data(), bytes.size(), f);
+}
+
+TEST(SoundFile, WavChunksFormatAndSamplesAreCheckedAgainstTheBytesThatAreThere) {
+    std::string extensible = fmtBody(0xFFFE, 2, 44100, 4, 16) + le(22, 2) + le(16, 2) + le(3, 4) + le(1, 2) +
+                             std::string("\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 14);
+    std::string wrapped = kWav;
+    wrapped.replace(16, 4, le(0xFFFFFFF8u, 4));  // 8 + size wraps to 0
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"plain", kWav, ""},
+        {"an odd chunk with its pad byte", riff(chunk("fmt ", kFmt) + chunk("LIST", "abc") + kData), ""},
+        {"an odd last chunk without its pad", riff(chunk("fmt ", kFmt) + kData + "junk" + le(1, 4) + "x"), ""},
+        {"extensible PCM", riff(chunk("fmt ", extensible) + kData), ""},
+        {"8-bit mono", riff(chunk("fmt ", fmtBody(1, 1, 22050, 1, 8)) + kData), ""},
+        {"IMA ADPCM", riff(chunk("fmt ", fmtBody(0x11, 1, 22050, 256, 4) + le(2, 2) + le(505, 2)) + kData), ""},
+        {"the odd last chunk (repro)", corpus("wav", "wav-odd-last-chunk.wav"), "WAV has no format chunk"},
+        {"3.8 GB stated in 502 bytes (repro)", corpus("wav", "wav-502B-states-3.8GB-data.wav"),
+         "WAV states more than the file holds"},
+        {"a chunk size that wraps", wrapped, "WAV states more than the file holds"},
+        {"data one byte larger than the file",
+         riff(chunk("fmt ", kFmt) + "data" + le(401, 4) + std::string(400, '\x10')),
+         "WAV states more than the file holds"},
+        {"RIFF larger than the file", kWav.substr(0, kWav.size() - 2), "WAV states more than the file holds"},
+        {"RIFF of 3 bytes", "RIFF" + le(3, 4) + "WAVE", "WAV states more than the file holds"},
+        {"seven stray bytes", riff(chunk("fmt ", kFmt) + kData + "1234567"), "WAV chunk cut short"},
+        {"no format", riff(kData), "WAV samples before their format"},
+        {"the format after the data", riff(kData + chunk("fmt ", kFmt)), "WAV samples before their format"},
+        {"two formats", riff(chunk("fmt ", kFmt) + chunk("fmt ", kFmt) + kData), "WAV has two format chunks"},
+        {"two data chunks", riff(chunk("fmt ", kFmt) + kData + kData), "WAV has two data chunks"},
+        {"no data", riff(chunk("fmt ", kFmt)), "WAV has no data chunk"},
+        {"a short format", riff(chunk("fmt ", kFmt.substr(0, 14)) + kData), "WAV format chunk damaged"},
+        {"no channels", riff(chunk("fmt ", fmtBody(1, 0, 44100, 4, 16)) + kData), "WAV format chunk damaged"},
+        {"no rate", riff(chunk("fmt ", fmtBody(1, 2, 0, 4, 16)) + kData), "WAV format chunk damaged"},
+        {"1 kHz", riff(chunk("fmt ", fmtBody(1, 1, 1000, 1, 8)) + kData), ""},
+        {"384 kHz", riff(chunk("fmt ", fmtBody(1, 1, 384000, 1, 8)) + kData), ""},
+        {"999 Hz", riff(chunk("fmt ", fmtBody(1, 1, 999, 1, 8)) + kData), "WAV sample rate out of range"},
+        {"384001 Hz", riff(chunk("fmt ", fmtBody(1, 1, 384001, 1, 8)) + kData), "WAV sample rate out of range"},
+        {"a block of the wrong size", riff(chunk("fmt ", fmtBody(1, 2, 44100, 2, 16)) + kData),
+         "WAV format chunk damaged"},
+        {"a short extensible format", riff(chunk("fmt ", extensible.substr(0, 30)) + kData), "WAV format chunk damaged"},
+        {"12-bit samples", riff(chunk("fmt ", fmtBody(1, 2, 44100, 4, 12)) + kData), "WAV sample size unknown"},
+        {"MPEG samples", riff(chunk("fmt ", fmtBody(0x55, 2, 44100, 4, 16)) + kData), "WAV encoding unknown"},
+        {"not a RIFF", "RIFX" + kWav.substr(4), "not a WAV file"},
+        {"empty", "", "not a WAV file"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(checkWav(c.bytes), c.why) << c.what;
+    // Every cut of a good file states more than it holds.
+    for (size_t n = 0; n < kWav.size(); ++n) EXPECT_NE(checkWav(kWav.substr(0, n)), "") << n;
+}
+
+TEST(SoundFile, TheGeneratorsEffectsPassWithTheirSamplesFound) {
+    plat::WavFormat f;
+    ASSERT_EQ(plat::checkWav(kWav.data(), kWav.size(), f), "");
+    EXPECT_EQ(f.encoding, 1u);
+    EXPECT_EQ(f.dataAt, 44u);
+    EXPECT_EQ(f.dataSize, 400u);
+    EXPECT_EQ(f.riffEnd, kWav.size());
+    for (const char* name : {"start", "bound", "kick", "shoot", "fix", "shot", "damage", "dead", "hit", "bomb",
+                             "bomb2", "pi", "1up", "item", "gover"}) {
+        std::string wav = readFile(std::string(RUN_DIR) + "/snd/SE_" + name + ".wav");
+        ASSERT_EQ(plat::checkWav(wav.data(), wav.size(), f), "") << name;
+        EXPECT_EQ(f.dataAt + f.dataSize, wav.size()) << name;
+        EXPECT_EQ(f.channels, uint32_t(plat::kMixChannels)) << name;
+        EXPECT_EQ(f.rate, uint32_t(plat::kMixRate)) << name;
+    }
+}
+
+// Ogg pages as the tests walk them: the size of the page at `pos` (0 when
+// its segment table runs past the end), the pages' offsets, and the CRC
+// that a page changed by a test needs to be taken for whole again.
+size_t pageSize(const std::string& ogg, size_t pos) {
+    size_t segments = (unsigned char)ogg[pos + 26], body = 0;
+    if (pos + 27 + segments > ogg.size()) return 0;
+    for (size_t i = 0; i < segments; ++i) body += (unsigned char)ogg[pos + 27 + i];
+    return 27 + segments + body;
+}
+std::vector<size_t> pagesOf(const std::string& ogg) {
+    std::vector<size_t> at;
+    for (size_t pos = 0; pos + 27 <= ogg.size() && pageSize(ogg, pos) > 0; pos += pageSize(ogg, pos)) at.push_back(pos);
+    return at;
+}
+void recrc(std::string& ogg, size_t pos) {
+    ASSERT_LE(pos + pageSize(ogg, pos), ogg.size());
+    for (int i = 0; i < 4; ++i) ogg[pos + 22 + i] = 0;
+    uint32_t c = 0;
+    for (size_t i = pos; i < pos + pageSize(ogg, pos); ++i) {
+        c ^= uint32_t((unsigned char)ogg[i]) << 24;
+        for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+    }
+    ogg.replace(pos + 22, 4, le(c, 4));
+}
+
+std::string shortTune(const std::string& path, double seconds) {
+    const int rate = 44100;
+    std::vector<float> tone(size_t(rate * seconds));
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    EXPECT_TRUE(writeOgg(path, tone, rate, kMusicRms));
+    return readFile(path);
+}
+
+std::string checkOgg(const std::string& bytes) { return plat::checkOgg(bytes.data(), bytes.size()); }
+
+TEST(SoundFile, AnOggIsOneStreamOfWholePagesInSequenceOpenedByTheVorbisHeaders) {
+    TempDir dir;
+    const std::string ogg = shortTune("tone.ogg", 4.0);
+    const std::vector<size_t> pages = pagesOf(ogg);
+    ASSERT_GE(pages.size(), 4u);
+    const size_t second = pages[1], last = pages.back();
+    ASSERT_EQ(ogg[size_t(second) + 5], 0);  // the first audio page begins a packet
+    // A change to one page, made whole again with its CRC.
+    auto edit = [&](size_t page, size_t offset, char value) {
+        std::string s = ogg;
+        s[page + offset] = value;
+        recrc(s, page);
+        return s;
+    };
+    // The identification header has the first page to itself; the comments open the second.
+    std::string comments = edit(second, 27 + (unsigned char)ogg[second + 26], 4);
+    std::string badCrc = ogg;
+    badCrc[last + 22] ^= 1;
+    std::string renamed = ogg;
+    renamed[27 + (unsigned char)ogg[26] + 6] = 'z';  // "vorbiz"
+    recrc(renamed, 0);
+    std::string reserial = ogg;
+    reserial[last + 14] ^= 1;
+    recrc(reserial, last);
+    std::string skipped = ogg;
+    skipped[second + 18] += 1;
+    recrc(skipped, second);
+    std::string longTable = ogg;
+    longTable[last + 26] = char(255);  // refused before its CRC is looked at
+    std::string headersOnly = ogg.substr(0, pages[2]);
+    // The identification header's sample rate (bytes 12 to 15 of the packet).
+    auto rate = [&](uint32_t hz) {
+        std::string s = ogg;
+        s.replace(27 + (unsigned char)ogg[26] + 12, 4, le(hz, 4));
+        recrc(s, 0);
+        return s;
+    };
+    // A second stream after the first, and the fuzzer's two streams with every whole page's CRC mended.
+    std::string chained = ogg;
+    for (size_t p : pages) {
+        std::string page = ogg.substr(p, pageSize(ogg, p));
+        page[14] ^= 1;
+        recrc(page, 0);
+        chained += page;
+    }
+    std::string twoStreams = corpus("ogg", "ogg-pagein-negative-memmove.ogg");
+    for (size_t p : pagesOf(twoStreams))
+        if (p + pageSize(twoStreams, p) <= twoStreams.size()) recrc(twoStreams, p);  // the last is cut short
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"whole", ogg, ""},
+        {"the headers alone", headersOnly, ""},
+        {"cut after a page", ogg.substr(0, pages[3]), ""},
+        {"two streams (repro)", corpus("ogg", "ogg-pagein-negative-memmove.ogg"), "Ogg page CRC wrong"},
+        {"two streams with right CRCs", twoStreams, "Ogg holds more than one stream"},
+        {"a second stream chained", chained, "Ogg holds more than one stream"},
+        {"another serial number", reserial, "Ogg holds more than one stream"},
+        {"a second first page", edit(second, 5, 2), "Ogg holds more than one stream"},
+        {"no first page", edit(0, 5, 0), "Ogg does not begin its stream"},
+        {"a page skipped", skipped, "Ogg pages out of sequence"},
+        {"version 1", edit(second, 4, 1), "Ogg version unknown"},
+        {"an unknown page flag", edit(second, 5, 8), "Ogg page damaged"},
+        {"a packet said to go on that ended", edit(second, 5, 1), "Ogg packets broken"},
+        {"a last page before the last", edit(second, 5, 4), "Ogg goes on after its last page"},
+        {"1 kHz", rate(1000), ""},
+        {"384 kHz", rate(384000), ""},
+        {"999 Hz", rate(999), "Ogg sample rate out of range"},
+        {"a rate of 10^9 (fuzzer)", rate(0x3CFFAC44), "Ogg sample rate out of range"},
+        {"the comments of another type", comments, "Ogg does not begin with the Vorbis headers"},
+        {"a header not of Vorbis", renamed, "Ogg does not begin with the Vorbis headers"},
+        {"a segment table past the end", longTable, "Ogg cut short"},
+        {"a stray byte", ogg + "x", "Ogg cut short"},
+        {"stray zeros", ogg + std::string(40, '\0'), "Ogg page damaged"},
+        {"a changed CRC", badCrc, "Ogg page CRC wrong"},
+        {"not an Ogg file", kWav, "not an Ogg file"},
+        {"empty", "", "not an Ogg file"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(checkOgg(c.bytes), c.why) << c.what;
+    // The CRC covers every byte: any changed bit is refused.
+    for (size_t i = 0; i < ogg.size(); ++i)
+        for (int bit : {0x01, 0x80}) {
+            std::string bad = ogg;
+            bad[i] = char(bad[i] ^ bit);
+            ASSERT_NE(checkOgg(bad), "") << "byte " << i << " bit " << bit;
+        }
+    // Any cut within a page is refused.
+    for (size_t n = 1; n < ogg.size(); ++n) {
+        bool boundary = false;
+        for (size_t p : pages) boundary = boundary || p == n;
+        if (!boundary) {
+            ASSERT_NE(checkOgg(ogg.substr(0, n)), "") << n;
+        }
+    }
+    for (int i = 1; i <= 5; ++i) {
+        std::string tune = readFile(std::string(RUN_DIR) + "/snd/c70_" + std::to_string(i) + ".ogg");
+        EXPECT_EQ(checkOgg(tune), "") << i;
+    }
+}
+
+TEST(SoundFile, OnlyARegularFileIsRead) {
+    TempDir dir;
+    writeFile("a.wav", kWav);
+    std::string bytes;
+    EXPECT_TRUE(plat::readSoundFile("a.wav", bytes));
+    EXPECT_EQ(bytes, kWav);
+    ASSERT_EQ(mkdir("folder.wav", 0755), 0);
+    ASSERT_EQ(mkfifo("fifo.wav", 0644), 0);
+    for (const char* name : {"folder.wav", "fifo.wav", "missing.wav", "/dev/zero"}) {
+        EXPECT_FALSE(plat::readSoundFile(name, bytes)) << name;
+        EXPECT_EQ(bytes, "") << name;
+    }
+}
+
+// Through the game's loader and mixer: a refused effect fails its load as a
+// missing file does and leaves its slot empty; the others load.
+TEST(SoundFileLoad, ARefusedEffectFailsItsLoadAndAsksForNoLargeBlock) {
+    TempDir dir;
+    CoInitialize(nullptr);
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    writeFile("good.wav", kWav);
+    writeFile("odd.wav", corpus("wav", "wav-odd-last-chunk.wav"));
+    writeFile("large.wav", corpus("wav", "wav-502B-states-3.8GB-data.wav"));
+    ASSERT_EQ(mkfifo("fifo.wav", 0644), 0);
+    struct Case {
+        const char* file;
+        bool loads;
+    };
+    const Case cases[] = {{"good.wav", true}, {"odd.wav", false}, {"large.wav", false}, {"fifo.wav", false}};
+    int slot = 0;
+    for (const Case& c : cases) {
+        OpenDebugLog("load.log");
+        plat::watchAllocations(256u << 20);
+        bool loaded = false;
+        EXPECT_NO_THROW(loaded = OruWave::owLoadSegment(slot, c.file, false)) << c.file;
+        EXPECT_LT(plat::largestAllocation(), size_t(1) << 20) << c.file;
+        plat::watchAllocations(0);
+        CloseDebugLog();
+        EXPECT_EQ(loaded, c.loads) << c.file;
+        EXPECT_EQ(OruWave::owmSegment[slot] != nullptr, c.loads) << c.file;
+        std::string log = readFile("load.log");
+        EXPECT_EQ(log.find(" [LOAD NG]") != std::string::npos, !c.loads) << c.file << "\n" << log;
+        OruWave::owPlay(slot);  // an empty slot plays nothing
+        ++slot;
+    }
+    OruWave::owDispose();
+    CoUninitialize();
+}
+
+// A refused tune plays nothing, at once and silently; a good one plays.
+TEST(SoundFileLoad, ARefusedTunePlaysNothing) {
+    TempDir dir;
+    shortTune("good.ogg", 0.5);
+    writeFile("two-streams.ogg", corpus("ogg", "ogg-pagein-negative-memmove.ogg"));
+    writeFile("wave.ogg", kWav);
+    ASSERT_EQ(mkfifo("fifo.ogg", 0644), 0);
+    bgmInitialize(true);
+    ASSERT_NE(bgmPlayer, nullptr);
+    for (const char* file : {"two-streams.ogg", "wave.ogg", "fifo.ogg", "good.ogg"}) {
+        auto t0 = std::chrono::steady_clock::now();
+        bgmPlay(file, false);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500)) << file;
+        EXPECT_EQ(plat::musicPlaying(), std::string(file) == "good.ogg") << file;
+    }
+    bgmDispose();
+}
+
+// The allocation watch is the watching thread's own: another thread loads
+// meanwhile through the same allocator, neither refused nor counted.
+TEST(AllocationWatch, CountsAndRefusesOnlyTheBlocksOfTheThreadThatSetIt) {
+    TempDir dir;
+    CoInitialize(nullptr);
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    // 8-bit mono: the mixer's loader converts it into blocks of its own.
+    writeFile("other.wav", riff(chunk("fmt ", fmtBody(1, 1, 22050, 1, 8)) + chunk("data", std::string(4000, '\x90'))));
+    plat::watchAllocations(1000);
+    bool loaded = false;
+    size_t seenThere = 1;
+    std::thread([&] {
+        loaded = OruWave::owLoadSegment(0, "other.wav", false);
+        seenThere = plat::largestAllocation();
+    }).join();
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(seenThere, 0u);
+    EXPECT_EQ(plat::largestAllocation(), 0u);
+    EXPECT_FALSE(OruWave::owLoadSegment(1, "other.wav", false));  // refused here
+    EXPECT_GT(plat::largestAllocation(), 1000u);
+    plat::watchAllocations(0);
+    OruWave::owDispose();
+    CoUninitialize();
+}
+
+}  // namespace
