@@ -47,7 +47,8 @@ void TForm1::LoadSettings() {
 
 void TForm1::SaveSettings() {
     TIniFile ini(kSettingsFile);
-    // A settings file that cannot be written loses only this run's window
+    // The seven keys reach the file together, in one replacing write. A
+    // settings file that cannot be written loses only this run's window
     // position; the program still ends normally.
     try {
         ini.WriteBool("Screen", "WindowMode", WindowMode);
@@ -57,6 +58,7 @@ void TForm1::SaveSettings() {
         ini.WriteBool("Etc", "DebugLog", DebugLog);
         ini.WriteInteger("Form", "Top", Top());
         ini.WriteInteger("Form", "Left", Left());
+        ini.UpdateFile();
     } catch (const EIniFileException&) {
     }
 }

@@ -48,6 +48,13 @@ void resetClock();
 // written, every write fails as on a full disk. Negative (the start) is no limit.
 void setDiskSpace(long long bytes);
 
+// The steps of a replacing write (replaceFile) as they happen, for tests
+// that count them or stop the process at one: the temporary file made and
+// written in full, renamed over the target, or the target written in place.
+enum class FileStep { TemporaryWritten, Renamed, WrittenInPlace };
+typedef std::function<void(FileStep step, const char* target)> FileStepHook;
+void setFileStepHook(FileStepHook hook);
+
 // Message boxes: tests capture them instead of opening a dialog.
 typedef std::function<int(const char* text, const char* caption)> MessageBoxHook;
 void setMessageBoxHook(MessageBoxHook hook);

@@ -286,10 +286,18 @@ int StrToIntDef(const std::string& text, int def) {
     return negative ? int(-int64_t(v)) : v;
 }
 
+TIniFile::~TIniFile() {
+    if (!pending_.empty()) plat::writeProfileStrings(fileName_.c_str(), pending_);
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) {
     char buffer[2048];
-    GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer, sizeof buffer, fileName_.c_str());
-    return buffer;
+    if (pending_.empty()) {
+        GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer, sizeof buffer, fileName_.c_str());
+        return buffer;
+    }
+    std::string value = plat::readProfileString(fileName_.c_str(), pending_, section.c_str(), key.c_str(), def.c_str());
+    return value.substr(0, sizeof buffer - 1);
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) {
@@ -303,7 +311,13 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    if (!WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), fileName_.c_str()))
+    pending_.push_back(plat::ProfileWrite{section, key, value});
+}
+
+void TIniFile::UpdateFile() {
+    std::vector<plat::ProfileWrite> writes;
+    writes.swap(pending_);
+    if (!writes.empty() && !plat::writeProfileStrings(fileName_.c_str(), writes))
         throw EIniFileException("Unable to write to " + fileName_);
 }
 

@@ -140,20 +140,30 @@ private:
     int left_ = 0;
 };
 
-// INI file access through the profile-string calls.
+// INI file access through the profile-string calls. Writes are collected
+// and reach the file together, in one replacing write, when UpdateFile is
+// called or the object is destroyed: a program killed meanwhile leaves the
+// old file or the new one, never a mixture. Reads see the collected writes.
 class TIniFile : public TObject {
 public:
     explicit TIniFile(const std::string& fileName) : fileName_(fileName) {}
+    // Makes the writes not yet made; a failure here is not reported.
+    ~TIniFile() override;
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def);
     int ReadInteger(const std::string& section, const std::string& key, int def);
     bool ReadBool(const std::string& section, const std::string& key, bool def);
-    // A write that fails raises EIniFileException.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
+    // Writes what was collected; raises EIniFileException when that fails
+    // (the file then stays as it was, and the writes are dropped).
+    void UpdateFile();
 
 private:
     std::string fileName_;
+    std::vector<plat::ProfileWrite> pending_;
 };
 
 // Integer text as the form library reads it: leading blanks, a sign, "$",

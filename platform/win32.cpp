@@ -14,7 +14,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -89,6 +88,12 @@ bool shareConflict(dev_t dev, ino_t ino, DWORD access, DWORD share) {
     return false;
 }
 
+plat::FileStepHook fileStepHook;
+
+void fileStep(plat::FileStep step, const std::string& target) {
+    if (fileStepHook) fileStepHook(step, target.c_str());
+}
+
 long long diskSpace = -1;  // bytes the fault seam still lets through; negative: no limit
 
 // Writes all `count` bytes, as far as the disk takes them; `done` says how many went out.
@@ -132,6 +137,66 @@ bool linkTarget(const std::string& name, std::string* target) {
     return false;  // a loop of links
 }
 
+// Opens a file only when it is a regular one. A FIFO would block the open
+// until something opened its other end, a device or a socket is no file of
+// the game's: the open does not wait, and anything but a regular file is
+// closed again at once, as if it could not be opened. `flags` must not
+// truncate (the caller does that once it knows the kind).
+int openRegularFile(const char* name, int flags, mode_t mode) {
+    int fd = open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    int status = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fcntl(fd, F_GETFL) : -1;
+    if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// A new name beside `target` that nothing else uses, made with O_EXCL and
+// another name tried while one exists, as mkstemp does but with the mode
+// asked for (a new file gets what the umask leaves of it).
+int makeTemporary(const std::string& target, mode_t mode, std::string* name) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static uint64_t counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        timespec ts;
+        clock_gettime(CLOCK_REALTIME, &ts);
+        uint64_t v = uint64_t(ts.tv_nsec) ^ uint64_t(ts.tv_sec) << 30 ^ uint64_t(getpid()) << 40;
+        v += ++counter * 0x9E3779B97F4A7C15ull;
+        v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+        v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+        v ^= v >> 31;
+        std::string suffix;
+        for (int i = 0; i < 8; ++i, v /= 62) suffix += letters[v % 62];
+        *name = target + "." + suffix + ".tmp";
+        int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Writes the new contents over the old from the start, then cuts the file
+// to their length: a file of the same size (the score table always is)
+// needs no new room on the disk, and a failure midway never leaves it empty.
+bool writeInPlace(int fd, const void* data, size_t size) {
+    size_t done = 0;
+    return lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, data, size, &done) && ftruncate(fd, off_t(size)) == 0 &&
+           fsync(fd) == 0;
+}
+
+// The rename reaches the disk with the folder's entry.
+void syncFolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)fsync(fd);
+    close(fd);
+}
+
 bool isFile(HANDLE h) {
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return false;
     auto& files = openFiles();
@@ -145,12 +210,13 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, SECURITY_ATTRIBUT
     if (name == nullptr || *name == '\0') return INVALID_HANDLE_VALUE;
     struct stat st;
     bool exists = stat(name, &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return INVALID_HANDLE_VALUE;
+    if (exists && !S_ISREG(st.st_mode)) return INVALID_HANDLE_VALUE;
     // Check sharing before touching the file, so that a refused open never
     // truncates a file somebody else holds.
     if (exists && shareConflict(st.st_dev, st.st_ino, access, shareMode)) return INVALID_HANDLE_VALUE;
 
-    int flags = O_CLOEXEC;
+    int flags = 0;
+    bool truncate = false;
     if ((access & GENERIC_READ) && (access & GENERIC_WRITE))
         flags |= O_RDWR;
     else if (access & GENERIC_WRITE)
@@ -159,15 +225,18 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, SECURITY_ATTRIBUT
         flags |= O_RDONLY;
     switch (disposition) {
     case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case CREATE_ALWAYS:
+        flags |= O_CREAT;
+        truncate = true;
+        break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    case TRUNCATE_EXISTING: truncate = true; break;
     default: return INVALID_HANDLE_VALUE;
     }
-    int fd = open(name, flags, 0644);
+    int fd = openRegularFile(name, flags, 0644);
     if (fd < 0) return INVALID_HANDLE_VALUE;
-    if (fstat(fd, &st) != 0) {
+    if (fstat(fd, &st) != 0 || (truncate && ftruncate(fd, 0) != 0)) {
         close(fd);
         return INVALID_HANDLE_VALUE;
     }
@@ -238,6 +307,7 @@ BOOL DeleteFileA(LPCSTR name) {
 namespace plat {
 
 void setDiskSpace(long long bytes) { diskSpace = bytes; }
+void setFileStepHook(FileStepHook hook) { fileStepHook = std::move(hook); }
 
 bool replaceFile(const char* name, const void* data, size_t size) {
     if (name == nullptr || *name == '\0') return false;
@@ -246,26 +316,52 @@ bool replaceFile(const char* name, const void* data, size_t size) {
     struct stat old;
     bool exists = stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode)) return false;
-    // A fixed name beside the target keeps the rename on one file system; a
-    // stale one from an interrupted run is cleared, and never followed.
-    std::string tmp = target + ".tmp";
-    unlink(tmp.c_str());
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return false;
+    int fd = -1;  // the target itself, open for writing
     if (exists) {
-        // The old file's owner and mode, as far as the system lets us: a
-        // file system without them still gets the new contents.
-        if (old.st_uid != geteuid() || old.st_gid != getegid()) (void)!fchown(fd, old.st_uid, old.st_gid);
-        (void)!fchmod(fd, old.st_mode & 07777);
+        // The target's own open for writing decides, as it does for any
+        // write: a file this user may not write stays as it is, though the
+        // rename that replaces it asks only the folder's permission.
+        fd = openRegularFile(target.c_str(), O_WRONLY, 0);
+        if (fd < 0 || fstat(fd, &old) != 0) {
+            if (fd >= 0) close(fd);
+            return false;
+        }
     }
-    size_t done = 0;
-    bool ok = writeAll(fd, data, size, &done) && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (!ok || rename(tmp.c_str(), target.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
+    bool ok = false;
+    bool inPlace = exists;
+    std::string tmp;
+    // A file known by several names would keep the old contents under the
+    // others after a rename: it is written where it is.
+    int t = exists && old.st_nlink > 1 ? -1 : makeTemporary(target, exists ? 0600 : 0644, &tmp);
+    if (t >= 0) {
+        if (exists) {
+            // The old file's owner and mode, as far as the system lets us: a
+            // file system without them still gets the new contents.
+            if (old.st_uid != geteuid() || old.st_gid != getegid()) (void)!fchown(t, old.st_uid, old.st_gid);
+            (void)!fchmod(t, old.st_mode & 07777);
+        }
+        size_t done = 0;
+        bool written = writeAll(t, data, size, &done) && fsync(t) == 0;
+        written = (close(t) == 0) && written;
+        if (written) fileStep(FileStep::TemporaryWritten, target);
+        if (written && rename(tmp.c_str(), target.c_str()) == 0) {
+            fileStep(FileStep::Renamed, target);
+            syncFolderOf(target);
+            ok = true;
+        } else {
+            unlink(tmp.c_str());
+            // A write that failed (a full disk) keeps the old file whole.
+            if (!written) inPlace = false;
+        }
     }
-    return true;
+    // No temporary file beside it (a read-only folder, a second name), or one
+    // that could not take the old one's place: the file itself is writable.
+    if (!ok && inPlace) {
+        ok = writeInPlace(fd, data, size);
+        if (ok) fileStep(FileStep::WrittenInPlace, target);
+    }
+    if (fd >= 0) close(fd);
+    return ok;
 }
 
 }  // namespace plat
@@ -448,12 +544,25 @@ bool sameText(const std::string& a, const std::string& b) {
 }
 
 bool readLines(const char* file, std::vector<std::string>& lines) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
+    int fd = openRegularFile(file, O_RDONLY, 0);
+    if (fd < 0) return false;
+    std::string text;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buf, size_t(n));
+    }
+    close(fd);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines.push_back(line);
+        at = end + 1;
     }
     return true;
 }
@@ -477,38 +586,26 @@ bool keyOf(const std::string& line, std::string* key, std::string* value) {
     return true;
 }
 
-}  // namespace
-
-DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
-                               LPCSTR fileName) {
+std::string lookUp(const std::vector<std::string>& lines, const char* section, const char* key,
+                   const char* defaultValue) {
     std::string result = defaultValue ? trim(defaultValue) : std::string();
-    std::vector<std::string> lines;
-    if (section && key && fileName && readLines(fileName, lines)) {
-        bool inSection = false;
-        for (const std::string& line : lines) {
-            std::string name, k, v;
-            if (isSection(line, &name)) {
-                inSection = sameText(name, section);
-            } else if (inSection && keyOf(line, &k, &v) && sameText(k, key)) {
-                // Surrounding quotes are taken off, as the desktop platform does.
-                if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
-                    v = v.substr(1, v.size() - 2);
-                result = v;
-                break;
-            }
+    if (section == nullptr || key == nullptr) return result;
+    bool inSection = false;
+    for (const std::string& line : lines) {
+        std::string name, k, v;
+        if (isSection(line, &name)) {
+            inSection = sameText(name, section);
+        } else if (inSection && keyOf(line, &k, &v) && sameText(k, key)) {
+            // Surrounding quotes are taken off, as the desktop platform does.
+            if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
+                v = v.substr(1, v.size() - 2);
+            return v;
         }
     }
-    if (buffer == nullptr || size == 0) return 0;
-    DWORD n = std::min<DWORD>(DWORD(result.size()), size - 1);
-    memcpy(buffer, result.data(), n);
-    buffer[n] = '\0';
-    return n;
+    return result;
 }
 
-BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-    if (section == nullptr || fileName == nullptr) return FALSE;
-    std::vector<std::string> lines;
-    readLines(fileName, lines);  // a missing file is created
+void edit(std::vector<std::string>& lines, const char* section, const char* key, const char* value) {
     int sectionLine = -1, keyLine = -1, lastInSection = -1;
     bool inSection = false;
     for (int i = 0; i < int(lines.size()); ++i) {
@@ -545,11 +642,56 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             lines.push_back(entry);
         }
     }
+}
+
+bool writeLines(const char* fileName, const std::vector<std::string>& lines) {
     std::ostringstream out;
     for (const std::string& l : lines) out << l << "\r\n";
     std::string text = out.str();
-    return plat::replaceFile(fileName, text.data(), text.size()) ? TRUE : FALSE;
+    return plat::replaceFile(fileName, text.data(), text.size());
 }
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
+                               LPCSTR fileName) {
+    std::vector<std::string> lines;
+    if (fileName) readLines(fileName, lines);
+    std::string result = lookUp(lines, section, key, defaultValue);
+    if (buffer == nullptr || size == 0) return 0;
+    DWORD n = std::min<DWORD>(DWORD(result.size()), size - 1);
+    memcpy(buffer, result.data(), n);
+    buffer[n] = '\0';
+    return n;
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+    if (section == nullptr || fileName == nullptr) return FALSE;
+    std::vector<std::string> lines;
+    readLines(fileName, lines);  // a missing file is created
+    edit(lines, section, key, value);
+    return writeLines(fileName, lines) ? TRUE : FALSE;
+}
+
+namespace plat {
+
+bool writeProfileStrings(const char* fileName, const std::vector<ProfileWrite>& writes) {
+    if (fileName == nullptr) return false;
+    std::vector<std::string> lines;
+    readLines(fileName, lines);
+    for (const ProfileWrite& w : writes) edit(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
+    return writeLines(fileName, lines);
+}
+
+std::string readProfileString(const char* fileName, const std::vector<ProfileWrite>& pending, const char* section,
+                              const char* key, const char* defaultValue) {
+    std::vector<std::string> lines;
+    if (fileName) readLines(fileName, lines);
+    for (const ProfileWrite& w : pending) edit(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
+    return lookUp(lines, section, key, defaultValue);
+}
+
+}  // namespace plat
 
 // ---------------------------------------------------------------- modules
 

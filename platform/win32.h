@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 typedef int BOOL;
 typedef uint32_t DWORD;
@@ -85,12 +87,28 @@ BOOL CloseHandle(HANDLE object);
 BOOL DeleteFileA(LPCSTR name);
 
 namespace plat {
-// Replaces a whole file in one step: the bytes go to a temporary file beside
-// it, renamed over the old file only once all of them are written, so a
-// failed write (a full disk) leaves the old file as it was. A symbolic link
-// stays a link, its target taking the new contents; an existing file keeps
-// its mode (and its owner, where the system allows). False on any failure.
+// Replaces a whole file in one step: the bytes go to a temporary file of a
+// new, unique name beside it, renamed over the old file only once all of
+// them are written, so a failed write (a full disk) or a killed process
+// leaves the old file as it was. The new file keeps the old one's mode (and
+// its owner, where the system allows); a symbolic link stays a link, its
+// target taking the new contents. Only a regular file is replaced, and only
+// one this user may open for writing. A file that is writable but cannot be
+// replaced so (no temporary file can be made in its folder, or it has a
+// second hard link) is written in place. False on any failure.
 bool replaceFile(const char* name, const void* data, size_t size);
+
+// Profile-string writes made together, each as WritePrivateProfileStringA
+// would make it, in order, in one replacing write of the file.
+struct ProfileWrite {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+bool writeProfileStrings(const char* fileName, const std::vector<ProfileWrite>& writes);
+// The value GetPrivateProfileStringA would read once `pending` were written.
+std::string readProfileString(const char* fileName, const std::vector<ProfileWrite>& pending, const char* section,
+                              const char* key, const char* defaultValue);
 }  // namespace plat
 
 // ---- directories and file search ----

@@ -1,7 +1,10 @@
 #include "engine/DebugLog.h"
 
 #include "engine/OFFile.h"
+#include "support/AsUser.h"
 #include "support/TestUtil.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +36,23 @@ TEST(DebugLog, LinesHexAndCrLf) {
     EXPECT_EQ(readFile("_VN_Debug.log"),
               "Varnock Debug Log.\r\n\r\n<Op>\r\n  width        =640\r\n handle = ffffffff\r\n  p =ab12\r\n"
               " after hex =10\r\n\r\nEnd of Log.\r\n");
+}
+
+// A FIFO in the log's place would block the start until something read it.
+TEST(DebugLog, AFIFOInItsPlaceIsAsIfTheLogCouldNotBeCreated) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo("_VN_Debug.log", 0644), 0);
+    ChildRun run = runInChild(RunAs::Me, [](ChildChecks& check) {
+        check.at("opening the log");
+        OpenDebugLog("_VN_Debug.log");
+        LogDec(" n = ", 1);
+        CloseDebugLog();
+        check.at("closed");
+    });
+    EXPECT_EQ(run.failures, "");
+    struct stat st;
+    ASSERT_EQ(lstat("_VN_Debug.log", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(DebugLog, AFileThatCannotBeCreatedDropsEverything) {

@@ -6,7 +6,9 @@
 #include "support/SceneProbe.h"
 #include "support/TestUtil.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -46,6 +48,82 @@ TEST(Settings, IntegersAndBoolsReadAsTheFormLibraryReadsThem) {
     TIniFile missing("./nothing.ini");
     EXPECT_EQ(missing.ReadInteger("Screen", "Int", 1), 1);
     EXPECT_TRUE(missing.ReadBool("Sound", "BGM", true));
+}
+
+// The seven settings as the form writes them back at exit.
+void writeSevenSettings(TIniFile& ini) {
+    ini.WriteBool("Screen", "WindowMode", false);
+    ini.WriteInteger("Screen", "RefleshRate", 75);
+    ini.WriteInteger("Screen", "Int", 2);
+    ini.WriteBool("Sound", "BGM", false);
+    ini.WriteBool("Etc", "DebugLog", true);
+    ini.WriteInteger("Form", "Top", 120);
+    ini.WriteInteger("Form", "Left", 30);
+}
+
+TEST(Settings, WritesAreCollectedUntilTheFileIsUpdated) {
+    TempDir dir;
+    writeFile("vrnk.ini", "[Screen]\r\nInt=3\r\n");
+    {
+        TIniFile ini("./vrnk.ini");
+        ini.WriteInteger("Screen", "Int", 4);
+        ini.WriteString("Sound", "BGM", " \"0\" ");
+        EXPECT_EQ(readFile("vrnk.ini"), "[Screen]\r\nInt=3\r\n");  // nothing written yet
+        EXPECT_EQ(ini.ReadInteger("Screen", "Int", 1), 4);             // but reads see the writes
+        EXPECT_EQ(ini.ReadString("Sound", "BGM", "x"), "0");            // as read back from the file
+        ini.UpdateFile();
+        EXPECT_EQ(readFile("vrnk.ini"), "[Screen]\r\nInt=4\r\n[Sound]\r\nBGM= \"0\" \r\n");
+        ini.WriteInteger("Screen", "Int", 5);
+    }
+    EXPECT_EQ(readFile("vrnk.ini"), "[Screen]\r\nInt=5\r\n[Sound]\r\nBGM= \"0\" \r\n");  // the rest at the end
+    // A file that cannot be written says so when it is updated, and stays as it was.
+    mkdir("folder.ini", 0755);
+    TIniFile bad("./folder.ini");
+    bad.WriteInteger("Screen", "Int", 2);
+    EXPECT_THROW(bad.UpdateFile(), EIniFileException);
+    EXPECT_NO_THROW(bad.UpdateFile());  // the failed writes are not made again
+}
+
+// The process killed (kill -9) at every step of writing the settings back:
+// the file is then the old one or the new one, never a mixture.
+TEST(Settings, AKillDuringTheWriteLeavesTheOldOrTheNewFile) {
+    TempDir dir;
+    const std::string old = "[Screen]\r\nWindowMode=1\r\nInt=1\r\n[Form]\r\nTop=0\r\nLeft=0\r\n";
+    writeFile("vrnk.ini", old);
+    {
+        TIniFile ini("./vrnk.ini");
+        writeSevenSettings(ini);
+    }
+    const std::string next = readFile("vrnk.ini");
+    ASSERT_NE(next, old);
+    int kills = 0;
+    for (int step = 1; step < 100; ++step) {
+        writeFile("vrnk.ini", old);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int seen = 0;
+            plat::setFileStepHook([&](plat::FileStep, const char*) {
+                if (++seen == step) raise(SIGKILL);
+            });
+            {
+                TIniFile ini("./vrnk.ini");
+                writeSevenSettings(ini);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        std::string now = readFile("vrnk.ini");
+        EXPECT_TRUE(now == old || now == next) << "killed at step " << step << ":\n" << now;
+        if (WIFEXITED(status)) {
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(now, next);
+            break;
+        }
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ++kills;
+    }
+    EXPECT_GE(kills, 2);  // at least before and after the new file took the old one's place
 }
 
 std::string iniValue(const std::string& text, const std::string& key) {
@@ -161,6 +239,25 @@ TEST_F(ShellTest, EscapeClosesTheFormAfterAFullFrameAndWritesTheSettings) {
     EXPECT_EQ(log.calls, (std::vector<std::string>{"0 Update", "0 Collide", "0 PostUpdate", "0 Draw", "0 dtor"}));
     app.DestroyForms();
     EXPECT_EQ(iniValue(readFile("vrnk.ini"), "WindowMode"), "1");
+}
+
+TEST_F(ShellTest, TheSettingsReachTheDiskInOneReplacingWrite) {
+    writeFile("vrnk.ini", "[Screen]\r\nInt=2\r\n");
+    start();
+    std::vector<std::string> steps;
+    plat::setFileStepHook([&](plat::FileStep step, const char* target) {
+        std::string name = target;
+        if (name.size() >= 8 && name.compare(name.size() - 8, 8, "vrnk.ini") == 0)
+            steps.push_back(step == plat::FileStep::Renamed ? "renamed" : step == plat::FileStep::WrittenInPlace
+                                                                              ? "in place"
+                                                                              : "temporary");
+    });
+    app.DestroyForms();
+    plat::setFileStepHook(nullptr);
+    EXPECT_EQ(steps, (std::vector<std::string>{"temporary", "renamed"}));
+    EXPECT_EQ(readFile("vrnk.ini"),
+              "[Screen]\r\nInt=2\r\nWindowMode=1\r\nRefleshRate=60\r\n[Sound]\r\nBGM=1\r\n[Etc]\r\nDebugLog=0\r\n"
+              "[Form]\r\nTop=0\r\nLeft=0\r\n");
 }
 
 TEST_F(ShellTest, AnUnwritableSettingsFileStillEndsNormally) {

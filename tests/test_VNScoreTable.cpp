@@ -1,6 +1,7 @@
 #include "game/VNScoreTable.h"
 
 #include "platform/hooks.h"
+#include "support/AsUser.h"
 #include "support/TestUtil.h"
 
 #include <sys/stat.h>
@@ -96,13 +97,7 @@ TEST(VNScoreTable, AFailedWriteKeepsTheOldTableAndALinkStaysALink) {
         plat::setDiskSpace(-1);
         EXPECT_EQ(readFile("saves/score.dat"), old) << space;
     }
-    mkdir("saves/score.dat.tmp", 0755);  // a folder where the temporary file goes
-    {
-        VNScoreTable t;
-        t.Insert(95000, 1);
-    }
-    EXPECT_EQ(readFile("saves/score.dat"), old);
-    rmdir("saves/score.dat.tmp");
+    mkdir("saves/score.dat.tmp", 0755);  // a folder of the user's, under a name a temporary file might take
     {
         VNScoreTable t;
         t.Insert(95000, 1);
@@ -115,6 +110,7 @@ TEST(VNScoreTable, AFailedWriteKeepsTheOldTableAndALinkStaysALink) {
     EXPECT_EQ(written.substr(0, 16), record(95000, 1) + record(90000, 50));
     ASSERT_EQ(stat("saves/score.dat", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(stat("saves/score.dat.tmp", &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 TEST(VNScoreTable, AFileThatCannotBeOpenedGivesTheDefaultTable) {
@@ -123,6 +119,42 @@ TEST(VNScoreTable, AFileThatCannotBeOpenedGivesTheDefaultTable) {
     VNScoreTable t;
     EXPECT_EQ(t.entries[0].score, 20000u);
     EXPECT_EQ(t.entries[0].depth, 20u);
+}
+
+// Start-up reads "score.dat" and shutdown writes it: a FIFO in its place
+// once blocked the start for ever, and a read-only table was replaced.
+TEST(VNScoreTable, AFIFOOrAReadOnlyFileIsLeftAsItIs) {
+    std::string old;
+    for (int i = 0; i < 20; ++i) old += record(90000 - i, 50 + i);
+    struct Case {
+        const char* what;
+        const char* setup;
+        uint32_t firstScore;  // entry 0 as loaded
+    };
+    for (Case c : {Case{"a FIFO", "rm score.dat && mkfifo score.dat", 20000},
+                   Case{"a read-only file", "chmod 444 score.dat", 90000}}) {
+        TempDir dir;
+        writeFile("score.dat", old);
+        ASSERT_EQ(system(c.setup), 0);
+        handToOrdinaryUser();
+        ChildRun run = runInChild(RunAs::OrdinaryUser, [&](ChildChecks& check) {
+            check.at(std::string(c.what) + ": loaded");
+            VNScoreTable t;
+            check.expect(t.entries[0].score == c.firstScore, "entry 0 is " + std::to_string(t.entries[0].score));
+            t.Insert(95000, 1);
+            check.at(std::string(c.what) + ": saved");
+        });
+        if (run.skipped) GTEST_SKIP() << run.failures;
+        EXPECT_EQ(run.failures, "");
+        struct stat st;
+        ASSERT_EQ(lstat("score.dat", &st), 0);
+        if (c.firstScore == 20000) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else {
+            EXPECT_EQ(readFile("score.dat"), old);
+            EXPECT_EQ(st.st_mode & 0777, 0444u);
+        }
+    }
 }
 
 }  // namespace

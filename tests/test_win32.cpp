@@ -1,12 +1,19 @@
 #include "platform/hooks.h"
 #include "platform/win32.h"
 
+#include "support/AsUser.h"
 #include "support/TestUtil.h"
 
+#include <dirent.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +92,29 @@ TEST_F(DirectoryTest, FailedChangesAndChangesMadeBehindItsBack) {
     EXPECT_EQ(currentDirectory(), game);
 }
 
+// What stands at a name: its kind and, for a regular file, its contents.
+std::string whatIs(const char* name) {
+    struct stat st;
+    if (lstat(name, &st) != 0) return "nothing";
+    if (S_ISLNK(st.st_mode)) return "a link to " + linkText(name);
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISREG(st.st_mode)) return "the file \"" + readFile(name) + "\"";
+    return "something else";
+}
+
+std::vector<std::string> folderEntries(const char* path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path)) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class FileWriteTest : public ::testing::Test {
 protected:
     void TearDown() override { plat::setDiskSpace(-1); }
@@ -96,30 +126,21 @@ protected:
 };
 
 TEST_F(FileWriteTest, AFailedReplaceKeepsTheOldFileWhole) {
-    struct Case {
-        const char* what;
-        long long space;  // -1: no limit
-        bool folderAtTemp;
-    };
     const std::string next(5000, 'n');
-    for (Case c : {Case{"disk full at once", 0, false}, Case{"disk full midway", 1000, false},
-                   Case{"a folder in place of the temporary file", -1, true}}) {
+    for (long long space : {0LL, 1000LL}) {  // a disk full at once, and one that fills midway
         writeFile("data.bin", "old contents");
-        if (c.folderAtTemp) mkdir("data.bin.tmp", 0755);
-        plat::setDiskSpace(c.space);
-        EXPECT_FALSE(plat::replaceFile("data.bin", next.data(), next.size())) << c.what;
+        plat::setDiskSpace(space);
+        EXPECT_FALSE(plat::replaceFile("data.bin", next.data(), next.size())) << space;
         plat::setDiskSpace(-1);
-        EXPECT_EQ(readFile("data.bin"), "old contents") << c.what;
-        EXPECT_EQ(fileExists("data.bin.tmp"), c.folderAtTemp) << c.what;  // no half-written temporary left
-        if (c.folderAtTemp) rmdir("data.bin.tmp");
+        EXPECT_EQ(readFile("data.bin"), "old contents") << space;
+        EXPECT_EQ(folderEntries("."), std::vector<std::string>{"data.bin"}) << space;  // no temporary file left
     }
-    // With room again the same call goes through; a stale temporary file is no obstacle.
-    writeFile("data.bin.tmp", "left by a crash");
+    // With room again the same call goes through.
     EXPECT_TRUE(plat::replaceFile("data.bin", next.data(), next.size()));
     EXPECT_EQ(readFile("data.bin"), next);
-    EXPECT_FALSE(fileExists("data.bin.tmp"));
     EXPECT_TRUE(plat::replaceFile("new.bin", "x", 1));
     EXPECT_EQ(readFile("new.bin"), "x");
+    EXPECT_EQ(folderEntries("."), (std::vector<std::string>{"data.bin", "new.bin"}));
 }
 
 TEST_F(FileWriteTest, ALinkStaysALinkAndTheModeIsKept) {
@@ -131,8 +152,7 @@ TEST_F(FileWriteTest, ALinkStaysALinkAndTheModeIsKept) {
     EXPECT_EQ(linkText("near"), "store/target");
     EXPECT_EQ(readFile("store/target"), "new");
     EXPECT_EQ(modeOf("store/target"), mode_t(0600));
-    EXPECT_FALSE(fileExists("store/target.tmp"));
-    EXPECT_FALSE(fileExists("far.tmp"));
+    EXPECT_EQ(folderEntries("store"), std::vector<std::string>{"target"});
 
     chmod("store/target", 0640);
     EXPECT_TRUE(plat::replaceFile("store/target", "again", 5));
@@ -180,6 +200,115 @@ TEST_F(FileWriteTest, AFullDiskCutsAWriteShortAndSaysSo) {
     EXPECT_FALSE(DeleteFileA("out.bin"));
     mkdir("folder", 0755);
     EXPECT_FALSE(DeleteFileA("folder"));
+}
+
+// A FIFO blocks an open until its other end is opened, for ever when nobody
+// does; a device gives endless or no bytes. The game opens its files only
+// when they are regular files: anything else is as if missing or unreadable,
+// and stays as it was.
+TEST(NotARegularFile, EveryOpenOfTheGamesFilesRefusesItAndLeavesItAsItWas) {
+    struct Kind {
+        const char* what;
+        const char* make;  // shell command that puts it at "f"
+    };
+    const Kind kinds[] = {
+        {"a FIFO", "mkfifo f"},
+        {"a device (through a link)", "ln -s /dev/zero f"},
+        {"a socket", nullptr},
+        {"a folder", "mkdir f"},
+    };
+    for (const Kind& k : kinds) {
+        TempDir dir;
+        if (k.make) {
+            ASSERT_EQ(system(k.make), 0) << k.what;
+        } else {
+            int s = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            strcpy(addr.sun_path, "f");
+            ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+            close(s);
+        }
+        const std::string before = whatIs("f");
+        ChildRun run = runInChild(RunAs::Me, [&](ChildChecks& check) {
+            const std::string w = k.what;
+            check.at(w + ", opened for reading");
+            HANDLE h = CreateFileA("f", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            check.expect(h == INVALID_HANDLE_VALUE, "opened");
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            check.at(w + ", opened for writing");
+            h = CreateFileA("f", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            check.expect(h == INVALID_HANDLE_VALUE, "opened");
+            if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+            check.at(w + ", read as settings");
+            char value[16];
+            GetPrivateProfileStringA("Screen", "Int", "none", value, sizeof value, "f");
+            check.expect(std::string(value) == "none", std::string("read ") + value);
+            check.at(w + ", written as settings");
+            check.expect(!WritePrivateProfileStringA("Screen", "Int", "2", "f"), "written");
+            check.at(w + ", replaced");
+            check.expect(!plat::replaceFile("f", "new", 3), "replaced");
+            check.at(w + ", done");
+        });
+        EXPECT_EQ(run.failures, "");
+        EXPECT_EQ(whatIs("f"), before) << k.what;
+    }
+}
+
+// The replacing write follows the rules the target's open would: a file
+// this user may not write stays as it is; one it may write is written also
+// where no temporary file can be made beside it (in place, then); and it
+// touches no file it did not make. Run as an ordinary user, for whom the
+// permission bits count.
+TEST(ReplacingWrite, KeepsTheTargetsPermissionRules) {
+    struct Case {
+        const char* what;
+        const char* setup;   // shell commands in the game's folder "g", which holds "data" = "old"
+        bool written;        // "data" then holds "new"
+        bool sameFile;       // still the same inode as before
+        const char* others;  // the folder's other entries afterwards, in order
+        const char* linked;  // for a hard link: its contents afterwards
+    };
+    const Case cases[] = {
+        {"a plain file", "", true, false, "", nullptr},
+        {"read-only file, writable folder", "chmod 444 g/data", false, true, "", nullptr},
+        {"read-only file, read-only folder", "chmod 444 g/data && chmod 555 g", false, true, "", nullptr},
+        {"writable file, read-only folder", "chmod 555 g", true, true, "", nullptr},
+        {"the user's own data.tmp", "printf mine > g/data.tmp", true, false, "data.tmp", nullptr},
+        {"a folder named data.tmp", "mkdir g/data.tmp", true, false, "data.tmp", nullptr},
+        {"a second hard link", "ln g/data g/backup", true, true, "backup", "new"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        ASSERT_EQ(system("mkdir g && printf old > g/data && chmod 640 g/data"), 0);
+        handToOrdinaryUser();
+        ASSERT_EQ(system(c.setup), 0) << c.what;
+        struct stat before;
+        ASSERT_EQ(stat("g/data", &before), 0);
+        ChildRun run = runInChild(RunAs::OrdinaryUser, [&](ChildChecks& check) {
+            check.at(c.what);
+            check.expect(plat::replaceFile("g/data", "new", 3) == c.written,
+                         c.written ? "not written" : "written");
+        });
+        if (run.skipped) GTEST_SKIP() << run.failures;
+        EXPECT_EQ(run.failures, "");
+        chmod("g", 0755);
+        EXPECT_EQ(whatIs("g/data"), std::string("the file \"") + (c.written ? "new" : "old") + "\"") << c.what;
+        struct stat after;
+        ASSERT_EQ(stat("g/data", &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile) << c.what;
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << c.what;  // the new file keeps the mode
+        std::string others;
+        for (const std::string& n : folderEntries("g"))
+            if (n != "data") others += (others.empty() ? "" : " ") + n;
+        EXPECT_EQ(others, c.others) << c.what;  // no temporary file left, none of the user's touched
+        if (c.setup[0] == 'p') {
+            EXPECT_EQ(readFile("g/data.tmp"), "mine");
+        }
+        if (c.linked) {
+            EXPECT_EQ(readFile("g/backup"), c.linked) << c.what;
+        }
+    }
 }
 
 }  // namespace
