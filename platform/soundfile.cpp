@@ -1,6 +1,7 @@
 #include "platform/soundfile.h"
 
 #include "platform/bytes.h"
+#include "platform/files_internal.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -183,11 +184,10 @@ uint32_t oggPageCrc(const uint8_t* page, size_t size) {
 
 bool readSoundFile(const std::string& path, std::string& bytes) {
     bytes.clear();
-    // Not blocking, so that a FIFO cannot hold the open; then only a regular file is read.
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = openRegularFile(path.c_str(), O_RDONLY, 0);
     if (fd < 0) return false;
     struct stat st;
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT_MAX;
+    bool ok = fstat(fd, &st) == 0 && st.st_size <= INT_MAX;
     if (ok) {
         bytes.resize(size_t(st.st_size));
         size_t done = 0;

@@ -1,6 +1,7 @@
 // POSIX and SDL2 implementation of the calls in win32.h.
 #include "platform/win32.h"
 
+#include "platform/files_internal.h"
 #include "platform/hooks.h"
 
 #include <SDL.h>
@@ -137,6 +138,10 @@ bool linkTarget(const std::string& name, std::string* target) {
     return false;  // a loop of links
 }
 
+}  // namespace
+
+namespace plat {
+
 // Opens a file only when it is a regular one. A FIFO would block the open
 // until something opened its other end, a device or a socket is no file of
 // the game's: the open does not wait, and anything but a regular file is
@@ -154,6 +159,12 @@ int openRegularFile(const char* name, int flags, mode_t mode) {
     }
     return fd;
 }
+
+}  // namespace plat
+
+namespace {
+
+using plat::openRegularFile;
 
 // A new name beside `target` that nothing else uses, made with O_EXCL and
 // another name tried while one exists, as mkstemp does but with the mode

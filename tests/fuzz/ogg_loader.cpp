@@ -5,6 +5,7 @@
 // damaged file that once crashed the decoder. Every whole page's CRC is
 // mended first, so that mutations reach past the CRC check to the rest of
 // the gate and to the decoder.
+#include "ScratchFile.h"
 #include "devices/Bgm.h"
 #include "platform/hooks.h"
 #include "platform/soundfile.h"
@@ -20,30 +21,11 @@
 #include <thread>
 #include <vector>
 
-namespace {
-
-std::string gFolder;
-std::string gPath;
-
-void removeFolder() {
-    unlink(gPath.c_str());
-    rmdir(gFolder.c_str());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
-    char folder[] = "/tmp/mirokane-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        perror("mkdtemp");
-        exit(1);
-    }
-    gFolder = folder;
-    gPath = gFolder + "/tune.ogg";
-    atexit(removeFolder);
+    fuzz::makeScratchFile("tune.ogg");
     bgmInitialize(true);
     bgmSetVolume(1.0f);
     return 0;
@@ -60,11 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int i = 0; i < 4; ++i) file[pos + 22 + size_t(i)] = uint8_t(crc >> (8 * i));
         pos += length;
     }
-    FILE* f = fopen(gPath.c_str(), "wb");
-    if (f == nullptr) abort();
-    if (size && fwrite(file.data(), size, 1, f) != 1) abort();
-    fclose(f);
-    bgmPlay(gPath.c_str(), false);
+    fuzz::writeScratchFile(file.data(), size);
+    bgmPlay(fuzz::scratchPath().c_str(), false);
     // Decoded to its end; a tune that lasts longer is cut off.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (plat::musicPlaying() && std::chrono::steady_clock::now() < until)

@@ -3,6 +3,7 @@
 // the mixer decodes it) and played. corpus-wav beside this file holds small
 // files of each encoding the mixer reads and the damaged ones that once
 // broke the loader.
+#include "ScratchFile.h"
 #include "devices/OruWave.h"
 #include "platform/win32.h"
 
@@ -13,28 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-std::string gFolder;
-std::string gPath;
-
-void removeFolder() {
-    unlink(gPath.c_str());
-    rmdir(gFolder.c_str());
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char folder[] = "/tmp/mirokane-fuzz-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        perror("mkdtemp");
-        exit(1);
-    }
-    gFolder = folder;
-    gPath = gFolder + "/effect.wav";
-    atexit(removeFolder);
+    fuzz::makeScratchFile("effect.wav");
     CoInitialize(nullptr);
     if (!OruWave::owInitialize(nullptr)) {
         fprintf(stderr, "no sound device to load effects on\n");
@@ -44,11 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = fopen(gPath.c_str(), "wb");
-    if (f == nullptr) abort();
-    if (size && fwrite(data, size, 1, f) != 1) abort();
-    fclose(f);
-    if (OruWave::owLoadSegment(0, gPath.c_str(), false)) OruWave::owPlay(0);
+    fuzz::writeScratchFile(data, size);
+    if (OruWave::owLoadSegment(0, fuzz::scratchPath().c_str(), false)) OruWave::owPlay(0);
     IDirectMusicSegment8*& segment = OruWave::owmSegment[0];
     if (segment) {
         segment->Unload(OruWave::owmPerformance);
