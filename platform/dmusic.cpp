@@ -167,6 +167,7 @@ private:
     static void toBus(int channel, void* stream, int len, void* self) {
         plat::sendToEffectsBus(channel, static_cast<int16_t*>(stream), len / 2, static_cast<Performance*>(self)->gain_.load());
     }
+    static void offBus(int channel, void*) { plat::leaveEffectsBus(channel); }
 
     void updateGain() { gain_ = float(std::pow(10.0, (master_ + path_) / 2000.0)); }
 
@@ -280,7 +281,7 @@ public:
         } else {
             // A halted channel keeps an effect attached without playing; one only.
             Mix_UnregisterAllEffects(channel_);
-            Mix_RegisterEffect(channel_, &Performance::toBus, nullptr, perf_);
+            Mix_RegisterEffect(channel_, &Performance::toBus, &Performance::offBus, perf_);
         }
         bool started = channelCalls.play ? channelCalls.play(channel_, loops) : Mix_PlayChannel(channel_, chunk_, loops) >= 0;
         return started ? S_OK : E_FAIL;

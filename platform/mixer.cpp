@@ -27,23 +27,73 @@ std::atomic<int> peak{0};
 std::atomic<bool> listening{false};  // the peak is kept only once asked for
 std::atomic<bool> roomOn{true};
 
-// Touched only on the audio thread, inside the mixer's callback: the sum of
-// the effect channels of this mix, and how far each channel has come in it.
+// A channel halted while it sounds would drop from its last sample to
+// silence in one step, a click; instead that last frame goes on, on the
+// bus, fading to nothing over this many frames (3 ms): a raised cosine,
+// so the fade starts as flat as the sound it replaces.
+const int kDeclickFrames = 132;
+float declickCurve[kDeclickFrames];
+
+// An effect channel as the bus sees it.
+struct BusChannel {
+    int at = 0;                       // samples it has added to this mix
+    float mixEnd[2] = {0, 0};         // its last frame so far in this mix
+    float end[2] = {0, 0};            // its last frame, if it sounded to the end of the latest mix
+    float fadeFrom[2] = {0, 0};       // the frame it was cut off on
+    int fadeAt = kDeclickFrames;      // frames of that fade already mixed
+};
+
+// Touched only with the mixer's lock held (the mixer's callback, and the
+// halts that end a channel's effect): the sum of the effect channels of
+// this mix, and the channels.
 std::vector<float> bus;
-std::vector<int> busAt;
+std::vector<BusChannel> busChannels;
 bool busUsed = false;
+bool endsHeld = false;  // some channel's `end` is not silence
+int fading = 0;         // channels whose cut-off frame is still fading
 std::unique_ptr<plat::RoomReverb> room;
+
+// The mix just made: each channel's last frame, where it sounded to the
+// mix's end, is what a halt before the next mix cuts off.
+void noteChannelEnds(int count) {
+    endsHeld = false;
+    for (BusChannel& c : busChannels) {
+        for (int side = 0; side < 2; ++side) {
+            c.end[side] = c.at == count ? c.mixEnd[side] : 0;
+            endsHeld = endsHeld || c.end[side] != 0;
+        }
+        c.at = 0;
+    }
+}
+
+// The cut-off frames' fades, from the first frame of the mix on.
+void addFades(int frames) {
+    for (BusChannel& c : busChannels) {
+        if (c.fadeAt >= kDeclickFrames) continue;
+        const int n = std::min(frames, kDeclickFrames - c.fadeAt);
+        for (int i = 0; i < n; ++i) {
+            const float w = declickCurve[c.fadeAt + i];
+            bus[size_t(2 * i)] += c.fadeFrom[0] * w;
+            bus[size_t(2 * i + 1)] += c.fadeFrom[1] * w;
+        }
+        c.fadeAt += n;
+        if (c.fadeAt == kDeclickFrames) --fading;
+    }
+}
 
 void afterMix(void*, Uint8* stream, int len) {
     auto* s = reinterpret_cast<Sint16*>(stream);
     const int count = len / 2;
     plat::RoomReverb* r = roomOn.load() ? room.get() : nullptr;
     // The room's tail goes on sounding after the last effect has ended.
-    if (busUsed || (r && r->ringing())) {
+    if (busUsed || fading > 0 || (r && r->ringing())) {
         if (bus.size() < size_t(count)) bus.resize(size_t(count), 0);
+        if (busUsed || endsHeld) noteChannelEnds(count);
+        if (fading > 0) addFades(count / 2);
         plat::joinEffectsBus(bus.data(), s, count, r);
-        std::fill(busAt.begin(), busAt.end(), 0);
         busUsed = false;
+    } else if (endsHeld) {
+        noteChannelEnds(count);
     }
     if (!listening.load()) return;
     int loudest = 0;
@@ -74,8 +124,11 @@ bool openMixer() {
     }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return noSound();
     bus.assign(4096 * size_t(kMixChannels), 0);
-    busAt.assign(64, 0);
-    busUsed = false;
+    busChannels.assign(64, BusChannel());
+    busUsed = endsHeld = false;
+    fading = 0;
+    for (int i = 0; i < kDeclickFrames; ++i)
+        declickCurve[i] = float(0.5 + 0.5 * std::cos(M_PI * (i + 1) / (kDeclickFrames + 1)));
     room = std::make_unique<RoomReverb>(kMixRate);
     // Always this format (SDL converts for a device that differs), so that
     // the effects, stored in it, load unconverted; 16-bit, as the effects'
@@ -121,16 +174,34 @@ void joinEffectsBus(float* samples, int16_t* out, int count, RoomReverb* reverb)
 void setEffectsRoom(bool on) { roomOn = on; }
 
 void sendToEffectsBus(int channel, int16_t* samples, int count, float gain) {
-    if (channel < 0) return;
-    if (size_t(channel) >= busAt.size()) busAt.resize(size_t(channel) + 1, 0);
-    int& at = busAt[size_t(channel)];
-    if (bus.size() < size_t(at + count)) bus.resize(size_t(at + count), 0);
+    if (channel < 0 || count < kMixChannels) return;
+    if (size_t(channel) >= busChannels.size()) busChannels.resize(size_t(channel) + 1);
+    BusChannel& c = busChannels[size_t(channel)];
+    if (bus.size() < size_t(c.at + count)) bus.resize(size_t(c.at + count), 0);
+    c.mixEnd[0] = samples[count - 2] * gain;
+    c.mixEnd[1] = samples[count - 1] * gain;
     for (int i = 0; i < count; ++i) {
-        bus[size_t(at + i)] += samples[i] * gain;
+        bus[size_t(c.at + i)] += samples[i] * gain;
         samples[i] = 0;
     }
-    at += count;
+    c.at += count;
     busUsed = true;
+}
+
+void leaveEffectsBus(int channel) {
+    if (channel < 0 || size_t(channel) >= busChannels.size()) return;
+    BusChannel& c = busChannels[size_t(channel)];
+    // Within a mix the channel has played its sound out: nothing is cut.
+    if (c.at > 0 || (c.end[0] == 0 && c.end[1] == 0)) return;
+    // Cut again while its last cut still fades: the fade goes on from
+    // where it has come, with this frame added.
+    const float still = c.fadeAt >= kDeclickFrames ? 0 : c.fadeAt == 0 ? 1 : declickCurve[c.fadeAt - 1];
+    for (int side = 0; side < 2; ++side) {
+        c.fadeFrom[side] = c.fadeFrom[side] * still + c.end[side];
+        c.end[side] = 0;
+    }
+    if (c.fadeAt >= kDeclickFrames) ++fading;
+    c.fadeAt = 0;
 }
 
 int takeSoundPeak() {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -494,6 +495,115 @@ TEST_F(OruWaveMixerTest, NoMixEverPlaysAnEffectOutsideTheEffectsBus) {
     plat::setEffectChannelCalls({});
     EXPECT_EQ(model.started.size(), 6u);
     EXPECT_TRUE(model.bypasses.empty()) << model.bypasses.front() << " (" << model.bypasses.size() << " in all)";
+}
+
+// The mixed output as SDL's disk driver writes it, from the mixer's open to
+// its close (then the file is complete).
+class CapturedOutput {
+public:
+    CapturedOutput() {
+        for (auto& [name, value] : {std::pair<const char*, const char*>{"SDL_AUDIODRIVER", "disk"},
+                                    {"SDL_DISKAUDIOFILE", "out.raw"}}) {
+            const char* old = getenv(name);
+            kept_.push_back({name, old ? old : "", old != nullptr});
+            setenv(name, value, 1);
+        }
+    }
+    ~CapturedOutput() {
+        for (auto& k : kept_)
+            if (k.set)
+                setenv(k.name, k.value.c_str(), 1);
+            else
+                unsetenv(k.name);
+    }
+    std::vector<int16_t> samples() const {
+        std::string b = readFile("out.raw");
+        std::vector<int16_t> s(b.size() / 2);
+        memcpy(s.data(), b.data(), s.size() * 2);
+        return s;
+    }
+
+private:
+    struct Kept {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Kept> kept_;
+};
+
+// The largest change from one frame to the next on either side.
+int largestStep(const std::vector<int16_t>& s) {
+    int step = 0;
+    for (size_t i = 2; i < s.size(); ++i) step = std::max(step, std::abs(s[i] - s[i - 2]));
+    return step;
+}
+
+// An effect halted while it sounds, started again or stopped, fades out over
+// a few milliseconds instead of dropping to silence in one step.
+TEST_F(OruWaveMixerTest, AnEffectCutOffWhileItSoundsFadesOutWithoutAStep) {
+    writeDc("steady.wav", 16000, 3);
+    plat::setEffectsRoom(true);  // the fade goes through it as the effects do
+    CapturedOutput out;
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    ASSERT_TRUE(OruWave::owLoadSegment(0, "steady.wav", false));
+    OruWave::owPlay(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    OruWave::owPlay(0);  // ramps in again from silence
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    OruWave::owStopAll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    OruWave::owDispose();
+    const std::vector<int16_t> s = out.samples();
+    ASSERT_GT(s.size(), 44100u / 2);
+    const double level = 16000 * std::pow(10.0, 300 / 2000.0);
+    // Both cuts heard, each from the full level to near silence in at most
+    // 5 ms.
+    std::vector<size_t> falls;
+    size_t lastHigh = 0;
+    bool high = false;
+    for (size_t i = 0; i < s.size(); i += 2) {
+        if (s[i] > 0.9 * level) {
+            high = true;
+            lastHigh = i;
+        } else if (high && s[i] < 0.1 * level) {
+            high = false;
+            falls.push_back((i - lastHigh) / 2);
+        }
+    }
+    ASSERT_EQ(falls.size(), 2u);
+    for (size_t frames : falls) EXPECT_LE(frames, 44100u * 5 / 1000);
+    const int step = largestStep(s);
+    EXPECT_LT(step, level / 50) << "at a level of " << level;
+    RecordProperty("largest_step", step);
+}
+
+// An effect that plays to its end is heard sample for sample as its file
+// holds it, with the gain: its end, even on a loud sample, is not a cut.
+TEST_F(OruWaveMixerTest, AnEffectPlayedToItsEndIsHeardUnchanged) {
+    writeDc("short.wav", 12000, 0.2);  // ends on its full level
+    const std::string wav = readFile("short.wav");
+    std::vector<int16_t> file((wav.size() - 44) / 2);
+    memcpy(file.data(), wav.data() + 44, file.size() * 2);
+    CapturedOutput out;
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    ASSERT_TRUE(OruWave::owLoadSegment(0, "short.wav", false));
+    OruWave::owPlay(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    OruWave::owDispose();
+    const std::vector<int16_t> s = out.samples();
+    const float gain = float(std::pow(10.0, 300 / 2000.0));
+    auto heard = std::find_if(s.begin(), s.end(), [](int16_t v) { return v != 0; });
+    auto first = std::find_if(file.begin(), file.end(), [](int16_t v) { return v != 0; });
+    ASSERT_GE(s.end() - heard, file.end() - first + 2 * 44100 / 10) << "not played to its end and 100 ms on";
+    std::vector<int16_t> expected;
+    for (auto v = first; v != file.end(); ++v) expected.push_back(plat::limitSample(*v * gain));
+    expected.resize(expected.size() + 2 * 44100 / 10, 0);
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (expected[i] != heard[ptrdiff_t(i)]) {
+            ADD_FAILURE() << "frame " << i / 2 << ": " << heard[ptrdiff_t(i)] << " for " << expected[i];
+            break;
+        }
 }
 
 TEST(SoundLimiter, PassesSumsUpToTheThresholdAndBendsLouderOnesBelowTheCeiling) {
