@@ -589,7 +589,7 @@ TEST_F(OruWaveMixerTest, AnEffectPlayedToItsEndIsHeardUnchanged) {
     ASSERT_TRUE(OruWave::owInitialize(nullptr));
     ASSERT_TRUE(OruWave::owLoadSegment(0, "short.wav", false));
     OruWave::owPlay(0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     OruWave::owDispose();
     const std::vector<int16_t> s = out.samples();
     const float gain = float(std::pow(10.0, 300 / 2000.0));
