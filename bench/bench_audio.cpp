@@ -21,7 +21,7 @@
 #include "game/VNWork.h"
 #include "platform/hooks.h"
 #include "platform/vcl.h"
-#include "tests/support/Spectrum.h"
+#include "tests/support/BandEnergy.h"
 #include "tools/assetgen/Pilot.h"
 
 #include <fcntl.h>

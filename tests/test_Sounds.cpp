@@ -5,7 +5,7 @@
 #include "engine/VNMain.h"
 #include "platform/hooks.h"
 #include "support/FakeInput.h"
-#include "support/Spectrum.h"
+#include "support/BandEnergy.h"
 #include "support/TestUtil.h"
 #include "tools/assetgen/Audio.h"
 
