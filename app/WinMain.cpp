@@ -25,9 +25,11 @@ int WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     return 0;
 }
 
-// The game reads no command line and no environment of its own. Without a
-// display it would run unseen, with nothing but a signal to end it: it says
-// so and fails before any window or device is made.
+// The game reads no command line and no environment of its own; only SDL's
+// choice of video driver is looked at here. Without a display it would run
+// unseen on a headless driver, with nothing but a signal to end it: unless a
+// driver was asked for by name, it says so and fails before any window or
+// device is made.
 int main() {
     std::string why;
     if (!plat::displayPresent(why)) {

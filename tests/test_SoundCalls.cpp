@@ -27,11 +27,6 @@ using Played = std::vector<std::pair<int, int>>;  // (frame, effect id)
 
 class SoundCallsTest : public SoundWorldTest {
 protected:
-    VNPlayer* heroine(float x, float y) {
-        VNPlayer* p = new VNPlayer();
-        p->pos = OCVector(x, y, 0);
-        return p;
-    }
     VNPlayer* player() { return first<VNPlayer>(LAYER_PLAYER); }
     std::vector<VNBossBit*> bits() {
         std::vector<VNBossBit*> v;
@@ -53,15 +48,15 @@ TEST_F(SoundCallsTest, EachActorEventPlaysItsOwnEffectOnceInItsFrame) {
     int lives = 0;
     size_t bitCount = 0;
     const Row rows[] = {
-        {"a kick off the left wall", [&] { heroine(0.1f, 200); }, OI_LEFT,
+        {"a kick off the left wall", [&] { heroineAt(0.1f, 200); }, OI_LEFT,
          [&] { return player()->kickTime > 0; }, 4, SE_KICK},
-        {"a kick off the right wall", [&] { heroine(639.9f, 200); }, OI_RIGHT,
+        {"a kick off the right wall", [&] { heroineAt(639.9f, 200); }, OI_RIGHT,
          [&] { return player()->kickTime > 0; }, 4, SE_KICK},
-        {"the wire fired", [&] { heroine(320, 200); }, OI_BUTTON1,
+        {"the wire fired", [&] { heroineAt(320, 200); }, OI_BUTTON1,
          [&] { return count(LAYER_ANCHOR) == 1; }, 4, SE_SHOOT},
         {"the anchor hooks a pin",
          [&] {
-             heroine(320, 200);
+             heroineAt(320, 200);
              OCVector at(200, 200, 0);
              new VNPin(&at);
              frame(OI_BUTTON1);  // fired: it hooks a few frames later
@@ -69,14 +64,14 @@ TEST_F(SoundCallsTest, EachActorEventPlaysItsOwnEffectOnceInItsFrame) {
          OI_BUTTON1, [&] { return player()->grip->wire == WIRE_HOOKED; }, 8, SE_FIX},
         {"a bounce on the companion",
          [&] {
-             heroine(320, 200);
+             heroineAt(320, 200);
              work.hakaseReady = true;
              work.hakasePos = OCVector(330, 240, 0);
          },
          0, [&] { return work.hakaseStomped; }, 4, SE_BOUND},
         {"the gun fires on the wire",
          [&] {
-             VNPlayer* p = heroine(320, 200);
+             VNPlayer* p = heroineAt(320, 200);
              OCVector at(280, 200, 0);
              new VNPin(&at);
              for (int i = 0; i < 3; ++i) frame(OI_BUTTON1);
@@ -85,19 +80,19 @@ TEST_F(SoundCallsTest, EachActorEventPlaysItsOwnEffectOnceInItsFrame) {
          OI_BUTTON1 | OI_RIGHT, [&] { return count(LAYER_SHOT) == 1; }, 4, SE_SHOT},
         {"struck by an enemy shot",
          [&] {
-             heroine(320, 200)->hit = true;
+             heroineAt(320, 200)->hit = true;
              lives = work.lives;
          },
          0, [&] { return work.lives < lives; }, 10, SE_DAMAGE},
         {"a fall below the bottom line",
          [&] {
-             heroine(320, 440);
+             heroineAt(320, 440);
              lives = work.lives;
          },
          0, [&] { return work.lives < lives; }, 4, SE_DAMAGE},
         {"the final splash",
          [&] {
-             VNPlayer* p = heroine(320, 430);
+             VNPlayer* p = heroineAt(320, 430);
              work.lives = 0;
              p->state = PLAYER_GAMEOVER;
              p->vel = OCVector(0, 1, 0);

@@ -204,8 +204,7 @@ TEST_F(VNAnchorTest, LetsGoWhenAskedOrWhenTheTargetIsGone) {
 }
 
 TEST_F(VNAnchorTest, TheWireOutlivesTheHeroine) {
-    VNPlayer* p = new VNPlayer();
-    p->pos = OCVector(320, 200, 0);
+    VNPlayer* p = heroineAt(320, 200);
     OCVector at(280, 200, 0);
     new VNPin(&at);
     frame(OI_BUTTON1);
@@ -266,8 +265,7 @@ TEST_F(VNAnchorTest, LinksStopEnemyShotsWithinTheirRadiusPlus28) {
 }
 
 TEST_F(VNAnchorTest, AShotOnTheHeroineAndHerWireHitsEveryOne) {
-    VNPlayer* p = new VNPlayer();
-    p->pos = OCVector(320, 200, 0);
+    VNPlayer* p = heroineAt(320, 200);
     frame(OI_BUTTON1);
     VNAnchor* a = first<VNAnchor>(LAYER_ANCHOR);
     int links = 0;

@@ -94,8 +94,7 @@ TEST_F(VNEShotTest, AStoppedShotBurstsWhereItWasHitAndEndsAsAnItem) {
 }
 
 TEST_F(VNEShotTest, StoppedByTheHeroineAndHerWireInOneSweepItBurstsOnce) {
-    VNPlayer* p = new VNPlayer();
-    p->pos = OCVector(320, 200, 0);
+    VNPlayer* p = heroineAt(320, 200);
     frame(OI_BUTTON1);
     VNAnchor* a = first<VNAnchor>(LAYER_ANCHOR);
     ASSERT_NE(a, nullptr);

@@ -13,15 +13,10 @@ namespace {
 
 class VNPlayerTest : public WorldTest {
 protected:
-    VNPlayer* make(float x, float y) {
-        VNPlayer* p = new VNPlayer();
-        p->pos = OCVector(x, y, 0);
-        return p;
-    }
     VNAnchor* anchor() { return first<VNAnchor>(LAYER_ANCHOR); }
     // Fires at a pin right beside her and holds on until she hangs.
     VNPlayer* hanging() {
-        VNPlayer* p = make(320, 200);
+        VNPlayer* p = heroineAt(320, 200);
         OCVector at(280, 200, 0);
         new VNPin(&at);
         frame(OI_BUTTON1);
@@ -56,7 +51,7 @@ TEST_F(VNPlayerTest, WallKicksAndTheKickPoseKeepsHerFacing) {
     for (Case c : {Case{OI_LEFT, 0.1f, 12, 1, CELL_ARM}, Case{OI_RIGHT, 639.9f, -12, 0, CELL_ARM + 1},
                    Case{OI_LEFT | OI_RIGHT, 0.1f, 12, 1, CELL_ARM}}) {
         SCOPED_TRACE(c.key);
-        VNPlayer* p = make(c.x, 200);
+        VNPlayer* p = heroineAt(c.x, 200);
         frame(c.key);
         EXPECT_EQ(p->facing, c.facing);
         EXPECT_EQ(p->armCell, c.armCell);  // the kick turns her, not her arm cell
@@ -85,7 +80,7 @@ TEST_F(VNPlayerTest, SideWallsClampAndReflectTheSpeed) {
                    Case{640, 3, 640, 3}, Case{-1, -3, 0, 3}, Case{justBelow, -2, 0, 2}, Case{-20, 1.5f, 0, -1.5f},
                    Case{0, -3, 0, -3}}) {
         SCOPED_TRACE(testing::Message() << c.x << " " << c.vx);
-        VNPlayer* p = make(c.x, 200);
+        VNPlayer* p = heroineAt(c.x, 200);
         p->vel = OCVector(c.vx, 1.25f, 0);
         p->PostUpdate();
         EXPECT_EQ(p->pos.x, c.wantX);
@@ -95,7 +90,7 @@ TEST_F(VNPlayerTest, SideWallsClampAndReflectTheSpeed) {
         delete p;
     }
     // Through a whole frame: the move takes her past the wall, the post step brings her back.
-    VNPlayer* p = make(639, 200);
+    VNPlayer* p = heroineAt(639, 200);
     p->vel = OCVector(3, 0, 0);
     frame();
     EXPECT_EQ(p->pos.x, 640.0f);
@@ -114,7 +109,7 @@ TEST_F(VNPlayerTest, FiringAnglesFromTheDirectionsOrTheFacing) {
                    Case{OI_UP | OI_DOWN, 0, 0}, Case{OI_LEFT | OI_RIGHT, 0, 0}, Case{OI_UP | OI_RIGHT, 0, 3.926991f},
                    Case{OI_DOWN | OI_LEFT, 1, 0.7853982f}, Case{OI_DOWN | OI_RIGHT, 0, 5.497787f}}) {
         SCOPED_TRACE(c.dirs);
-        VNPlayer* p = make(320, 200);
+        VNPlayer* p = heroineAt(320, 200);
         p->facing = p->lastFacing = c.facing;
         p->kickTime = 5;  // keeps left and right from turning her
         frame(0);
@@ -130,7 +125,7 @@ TEST_F(VNPlayerTest, FiringAnglesFromTheDirectionsOrTheFacing) {
 }
 
 TEST_F(VNPlayerTest, ButtonOneWhileTheAnchorFliesOrRetractsDoesNothing) {
-    VNPlayer* p = make(320, 200);
+    VNPlayer* p = heroineAt(320, 200);
     frame(OI_BUTTON1);
     VNChainGrip* link = p->linkPoint;
     ASSERT_NE(link, nullptr);
@@ -151,7 +146,7 @@ TEST_F(VNPlayerTest, ButtonOneWhileTheAnchorFliesOrRetractsDoesNothing) {
 }
 
 TEST_F(VNPlayerTest, ReleasedBeforeTheHookLandsSheHangsForOneCallAndLetsGo) {
-    VNPlayer* p = make(320, 200);
+    VNPlayer* p = heroineAt(320, 200);
     OCVector at(200, 200, 0);  // hooked in the anchor's sixth frame
     new VNPin(&at);
     frame(OI_BUTTON1);
@@ -257,7 +252,7 @@ TEST_F(VNPlayerTest, StruckWhileHangingLetsGoAndFreezesFromTheNextFrame) {
 }
 
 TEST_F(VNPlayerTest, StruckWhileTheAnchorFliesNothingLetsGo) {
-    VNPlayer* p = make(320, 200);
+    VNPlayer* p = heroineAt(320, 200);
     frame(OI_BUTTON1);
     p->hit = true;  // as the sweep would have set it
     frame(OI_BUTTON1);
@@ -266,7 +261,7 @@ TEST_F(VNPlayerTest, StruckWhileTheAnchorFliesNothingLetsGo) {
 }
 
 TEST_F(VNPlayerTest, HitAndFallInOneFrameCostOneLife) {
-    VNPlayer* p = make(320, 440);
+    VNPlayer* p = heroineAt(320, 440);
     p->hit = true;
     frame();
     EXPECT_EQ(p->state, PLAYER_FALL);
@@ -280,7 +275,7 @@ TEST_F(VNPlayerTest, HitAndFallInOneFrameCostOneLife) {
 }
 
 TEST_F(VNPlayerTest, TheEnemyShotStrikesWithinTwelvePixelsAndNotWhileInvincible) {
-    VNPlayer* p = make(320, 200);
+    VNPlayer* p = heroineAt(320, 200);
     p->gravity = false;
     StandInShot nearShot(320 + 11.9f, 200, 4);
     OruEngine::oeJudgeDamage();
@@ -298,7 +293,7 @@ TEST_F(VNPlayerTest, TheEnemyShotStrikesWithinTwelvePixelsAndNotWhileInvincible)
 
 TEST_F(VNPlayerTest, LastLifeDeathSequence) {
     work.lives = 1;
-    VNPlayer* p = make(320, 200);
+    VNPlayer* p = heroineAt(320, 200);
     frame();
     p->hit = true;
     frame();
@@ -326,7 +321,7 @@ TEST_F(VNPlayerTest, LastLifeDeathSequence) {
 }
 
 TEST_F(VNPlayerTest, BouncesOnTheCompanionEvenWhileFalling) {
-    VNPlayer* p = make(320, 440);
+    VNPlayer* p = heroineAt(320, 440);
     work.hakaseReady = true;
     work.hakasePos = OCVector(370, 470, 0);  // |dx| 50, dy 30
     frame();
@@ -343,7 +338,7 @@ TEST_F(VNPlayerTest, BouncesOnTheCompanionEvenWhileFalling) {
 }
 
 TEST_F(VNPlayerTest, RestPoseHandHairAndArm) {
-    VNPlayer* p = make(320, 200);
+    VNPlayer* p = heroineAt(320, 200);
     p->gravity = false;
     for (int i = 0; i < 60; ++i) frame();
     OCVector hand = p->grip->hand;
@@ -363,7 +358,7 @@ TEST_F(VNPlayerTest, RestPoseHandHairAndArm) {
 }
 
 TEST_F(VNPlayerTest, InvincibleSheBlinksInStepsOfFourButTheMuzzleShows) {
-    VNPlayer* p = make(320, 200);
+    VNPlayer* p = heroineAt(320, 200);
     p->fireTime = 5;
     struct Case {
         int invincible;
@@ -381,7 +376,7 @@ TEST_F(VNPlayerTest, InvincibleSheBlinksInStepsOfFourButTheMuzzleShows) {
 }
 
 TEST_F(VNPlayerTest, WhileTheWireIsOutThePoseTimersFreeze) {
-    VNPlayer* p = make(320, 200);
+    VNPlayer* p = heroineAt(320, 200);
     p->bounceTime = 10;
     frame();
     EXPECT_EQ(p->bounceTime, 9);

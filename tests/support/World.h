@@ -3,6 +3,7 @@
 // cells, and empty layer lists, collision groups and scratch list.
 #pragma once
 
+#include "actors/VNPlayer.h"
 #include "devices/OruInput.h"
 #include "devices/OruSprite.h"
 #include "engine/ONDamage.h"
@@ -44,6 +45,12 @@ protected:
         OruEngine::oeUpdateAll();
         OruEngine::oeJudgeDamage();
         OruEngine::oePostUpdateAll();
+    }
+    // The heroine, placed.
+    static VNPlayer* heroineAt(float x, float y) {
+        VNPlayer* p = new VNPlayer();
+        p->pos = OCVector(x, y, 0);
+        return p;
     }
     static int count(int layer) {
         int n = 0;
