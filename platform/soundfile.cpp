@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace plat {
@@ -201,6 +202,10 @@ bool readSoundFile(const std::string& path, std::string& bytes) {
     close(fd);
     if (!ok) bytes.clear();
     return ok;
+}
+
+void reportRefused(const std::string& path, const std::string& why) {
+    fprintf(stderr, "Mirokane: sound file refused: %s: %s\n", path.c_str(), why.c_str());
 }
 
 }  // namespace plat

@@ -35,4 +35,8 @@ uint32_t oggPageCrc(const uint8_t* page, size_t size);
 // device) and for a file too large to hand to the mixer.
 bool readSoundFile(const std::string& path, std::string& bytes);
 
+// One line on standard error for a sound file that is not played, so that a
+// user who dropped it in knows why it stays silent.
+void reportRefused(const std::string& path, const std::string& why);
+
 }  // namespace plat
