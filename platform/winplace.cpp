@@ -18,9 +18,8 @@
 namespace {
 
 // Errors on windows that closed meanwhile are expected; they only make the
-// call fail.
+// request fail. One that waits for its reply tells by its result.
 using Trap = plat::XTrap;
-bool failed() { return plat::XTrap::failed(); }
 
 // Where a top-level window lies, in root coordinates: the outer rectangle of
 // the frame a window manager put around it (of the window itself, border
@@ -38,7 +37,7 @@ bool locate(Display* d, Window w, Where* out) {
     for (int depth = 0; depth < 32; ++depth) {
         Window r, parent, *children = nullptr;
         unsigned n = 0;
-        if (!XQueryTree(d, top, &r, &parent, &children, &n) || failed()) return false;
+        if (!XQueryTree(d, top, &r, &parent, &children, &n)) return false;
         if (children) XFree(children);
         root = r;
         if (parent == r || parent == None) break;
@@ -47,12 +46,10 @@ bool locate(Display* d, Window w, Where* out) {
     Window r, child;
     int x = 0, y = 0;
     unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(d, top, &r, &x, &y, &width, &height, &border, &depth) || failed()) return false;
+    if (!XGetGeometry(d, top, &r, &x, &y, &width, &height, &border, &depth)) return false;
     out->outer = {x, y, x + int(width + 2 * border), y + int(height + 2 * border)};
     XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a) || failed()) return false;
-    XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
-    if (failed()) return false;
+    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child)) return false;
     out->inside = {x, y, x + a.width, y + a.height};
     out->border = a.border_width;
     return true;
@@ -70,7 +67,7 @@ bool readProperty(Display* d, Window w, Atom name, Atom type, std::vector<T>* ou
     unsigned long n = 0, rest = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, w, name, 0, 4096, False, type, &actual, &format, &n, &rest, &data) != Success ||
-        failed() || actual == None || format != 32) {
+        actual == None || format != 32) {
         if (data) XFree(data);
         return false;
     }
@@ -99,7 +96,7 @@ public:
             Window r, parent, *children = nullptr;
             unsigned n = 0;
             bool managed = managerRunning();
-            if (XQueryTree(d_, root, &r, &parent, &children, &n) && !failed())
+            if (XQueryTree(d_, root, &r, &parent, &children, &n))
                 for (unsigned i = 0; i < n; ++i) {
                     Window w = managed ? clientIn(children[i], 0) : children[i];
                     if (w != None) ids.push_back(w);
@@ -117,7 +114,7 @@ public:
         if (property(window->xid, atom("WM_STATE"), atom("WM_STATE"), &state) && !state.empty())
             return state[0] == NormalState || state[0] == IconicState;
         XWindowAttributes a;
-        return XGetWindowAttributes(d_, window->xid, &a) && !failed() && a.map_state == IsViewable;
+        return XGetWindowAttributes(d_, window->xid, &a) && a.map_state == IsViewable;
     }
 
     bool exists(HWND window) override {
@@ -125,7 +122,7 @@ public:
         if (!connect() || !window || !window->xid) return false;
         Trap trap(d_);
         XWindowAttributes a;
-        return XGetWindowAttributes(d_, window->xid, &a) && !failed();
+        return XGetWindowAttributes(d_, window->xid, &a);
     }
 
     bool get(HWND window, WINDOWPLACEMENT* p) override {
@@ -169,7 +166,7 @@ public:
         if (wantMin && !isMin) XIconifyWindow(d_, w, DefaultScreen(d_));
         XSelectInput(d_, w, NoEventMask);
         XFlush(d_);
-        return !failed();
+        return !trap.failed();
     }
 
     // Puts the outer corner of a window's frame at x, y, its size kept.
@@ -183,7 +180,7 @@ public:
         place(w, {x, y, x + (at.outer.right - at.outer.left), y + (at.outer.bottom - at.outer.top)});
         XSelectInput(d_, w, NoEventMask);
         XFlush(d_);
-        return !failed();
+        return !trap.failed();
     }
 
 private:
@@ -269,7 +266,7 @@ private:
         while (Clock::now() - start < std::chrono::seconds(1)) {
             XWindowAttributes a;
             Where at;
-            if (!XGetWindowAttributes(d_, w, &a) || failed() || !locate(d_, w, &at)) return;
+            if (!XGetWindowAttributes(d_, w, &a) || !locate(d_, w, &at)) return;
             auto now = Clock::now();
             if (a.map_state != IsViewable || !same(at.outer, last)) {
                 last = at.outer;
@@ -283,7 +280,7 @@ private:
 
     bool managerRunning() {
         XWindowAttributes a;
-        return XGetWindowAttributes(d_, DefaultRootWindow(d_), &a) && !failed() &&
+        return XGetWindowAttributes(d_, DefaultRootWindow(d_), &a) &&
                (a.all_event_masks & SubstructureRedirectMask) != 0;
     }
 
@@ -295,7 +292,7 @@ private:
         if (depth == 3) return None;
         Window r, parent, *children = nullptr, found = None;
         unsigned n = 0;
-        if (XQueryTree(d_, w, &r, &parent, &children, &n) && !failed())
+        if (XQueryTree(d_, w, &r, &parent, &children, &n))
             for (unsigned i = 0; i < n && found == None; ++i) found = clientIn(children[i], depth + 1);
         if (children) XFree(children);
         return found;
