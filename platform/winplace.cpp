@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -30,6 +31,24 @@ struct Where {
     RECT inside;
     int border;
 };
+
+// A property of 32-bit items (which arrive as longs).
+template <class T>
+bool readProperty(Display* d, Window w, Atom name, Atom type, std::vector<T>* out) {
+    Atom actual;
+    int format;
+    unsigned long n = 0, rest = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, name, 0, 4096, False, type, &actual, &format, &n, &rest, &data) != Success ||
+        actual == None || format != 32) {
+        if (data) XFree(data);
+        return false;
+    }
+    auto* items = reinterpret_cast<unsigned long*>(data);
+    out->assign(items, items + n);
+    XFree(data);
+    return true;
+}
 
 bool locate(Display* d, Window w, Where* out) {
     Window root = DefaultRootWindow(d), top = w;
@@ -52,29 +71,21 @@ bool locate(Display* d, Window w, Where* out) {
     if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child)) return false;
     out->inside = {x, y, x + a.width, y + a.height};
     out->border = a.border_width;
+    // A frame window may be larger than the frame the user sees (invisible
+    // borders to resize by, a shadow); a window manager that says how far its
+    // frame reaches around the window is believed.
+    std::vector<long> extents;  // left, right, top, bottom
+    if (top != w && readProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, &extents) &&
+        extents.size() == 4) {
+        int b = a.border_width;
+        out->outer = {x - b - int(extents[0]), y - b - int(extents[2]), x + a.width + b + int(extents[1]),
+                      y + a.height + b + int(extents[3])};
+    }
     return true;
 }
 
 bool same(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-// A property of 32-bit items (which arrive as longs).
-template <class T>
-bool readProperty(Display* d, Window w, Atom name, Atom type, std::vector<T>* out) {
-    Atom actual;
-    int format;
-    unsigned long n = 0, rest = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, w, name, 0, 4096, False, type, &actual, &format, &n, &rest, &data) != Success ||
-        actual == None || format != 32) {
-        if (data) XFree(data);
-        return false;
-    }
-    auto* items = reinterpret_cast<unsigned long*>(data);
-    out->assign(items, items + n);
-    XFree(data);
-    return true;
 }
 
 class XDesktop : public plat::Desktop {
@@ -169,12 +180,16 @@ public:
         return !trap.failed();
     }
 
-    // Puts the outer corner of a window's frame at x, y, its size kept.
-    bool moveFrame(Window w, int x, int y) {
+    // Puts the outer corner of a window's frame at x, y, its size kept, or
+    // just as near as keeps the frame on the screen: where it is larger than
+    // the screen, its top and left edges show.
+    bool moveFrame(Window w, int x, int y, const SDL_Rect& screen) {
         if (!connect()) return false;
         Trap trap(d_);
         Where at;
         if (!locate(d_, w, &at)) return false;
+        x = std::max(screen.x, std::min(x, screen.x + screen.w - int(at.outer.right - at.outer.left)));
+        y = std::max(screen.y, std::min(y, screen.y + screen.h - int(at.outer.bottom - at.outer.top)));
         if (at.outer.left == x && at.outer.top == y) return true;
         XSelectInput(d_, w, StructureNotifyMask);
         place(w, {x, y, x + (at.outer.right - at.outer.left), y + (at.outer.bottom - at.outer.top)});
@@ -408,7 +423,9 @@ bool keepFrameAt(SDL_Window* window, int x, int y) {
     if (!x11Window(window, &d, &w)) return false;
     // A full-screen window is the window manager's to place, where it can.
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) && managerDoesFullScreen(d)) return true;
-    return realDesktop().moveFrame(w, x, y);
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &screen) != 0) return false;
+    return realDesktop().moveFrame(w, x, y, screen);
 }
 
 bool frameOrigin(SDL_Window* window, int& x, int& y) {
