@@ -5,6 +5,9 @@ PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libsdl2-mixer-dev \
 # window managers for the real-window checks: one that starts after the game,
 # one that places new windows itself and has no full screen of its own
 PACKAGES += fluxbox wm2
+# window managers for the window-place checks: one whose frame window is
+# larger than the frame it shows, one that moves a window leaving full screen
+PACKAGES += metacity jwm
 # clang with its runtime libraries for the loaders' fuzz targets (libFuzzer)
 PACKAGES += clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -16,14 +16,14 @@ namespace {
 Window parentOf(Display* d, Window w) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &count) || XTrap::failed()) return 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
     if (children) XFree(children);
     return parent;
 }
 
 bool viewable(Display* d, Window w) {
     XWindowAttributes a;
-    return XGetWindowAttributes(d, w, &a) && !XTrap::failed() && a.map_state == IsViewable;
+    return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
 // Asks the server until `done` holds, a second at most (a window manager
@@ -66,7 +66,7 @@ void coverDisplay(SDL_Window* window, Covered& covered) {
     XWindowAttributes a;
     Window root = DefaultRootWindow(d), parent = parentOf(d, w);
     if (parent == 0 || SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &r) != 0 ||
-        !XGetWindowAttributes(d, w, &a) || XTrap::failed())
+        !XGetWindowAttributes(d, w, &a))
         return;
     if (parent == root) {
         // Nothing frames it: moved and sized to cover the display.

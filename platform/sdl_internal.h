@@ -24,7 +24,9 @@ bool frameOrigin(SDL_Window* window, int& x, int& y);
 // Some window managers place a new window where they like, whatever it asked
 // for: once it shows, the frame's outer corner is put at x, y when it lies
 // elsewhere (a full-screen window only where the window manager cannot make
-// it full screen). False when the window system cannot tell.
+// it full screen). Where the frame would then reach past the edges of its
+// display, it is moved just enough to lie on it; one larger than the display
+// has its top-left corner on it. False when the window system cannot tell.
 bool keepFrameAt(SDL_Window* window, int x, int y);
 // From the start of the video system on X11, X errors of requests that race a
 // window manager are reported on standard error instead of ending the program.

@@ -199,11 +199,13 @@ void TForm::SetClientHeight(int h) {
 }
 
 // The window's outer edge, where Top and Left placed it: below a window
-// manager's title bar lies only the client area.
+// manager's title bar lies only the client area. A window shown full screen
+// was never where the user could leave it, and leaving full screen puts it
+// wherever the window manager likes: its Top and Left stay as they were set.
 void TForm::position(int& x, int& y) const {
     x = left_;
     y = top_;
-    if (!(SDL_GetWindowFlags(handle_->sdl) & SDL_WINDOW_SHOWN)) return;
+    if (!(SDL_GetWindowFlags(handle_->sdl) & SDL_WINDOW_SHOWN) || shownFullScreen_) return;
     if (!plat::frameOrigin(handle_->sdl, x, y)) SDL_GetWindowPosition(handle_->sdl, &x, &y);
 }
 
@@ -230,6 +232,7 @@ void TForm::SetLeft(int left) {
 }
 
 void TForm::Show() {
+    shownFullScreen_ = (SDL_GetWindowFlags(handle_->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowPosition(handle_->sdl, left_, top_);
     SDL_ShowWindow(handle_->sdl);  // returns once the window is mapped, in its frame if it has one
     plat::keepFrameAt(handle_->sdl, left_, top_);

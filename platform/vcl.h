@@ -138,6 +138,7 @@ private:
     int clientHeight_;
     int top_ = 0;
     int left_ = 0;
+    bool shownFullScreen_ = false;
 };
 
 // INI file access through the profile-string calls. Writes are collected

@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -18,9 +19,8 @@
 namespace {
 
 // Errors on windows that closed meanwhile are expected; they only make the
-// call fail.
+// request fail. One that waits for its reply tells by its result.
 using Trap = plat::XTrap;
-bool failed() { return plat::XTrap::failed(); }
 
 // Where a top-level window lies, in root coordinates: the outer rectangle of
 // the frame a window manager put around it (of the window itself, border
@@ -32,36 +32,6 @@ struct Where {
     int border;
 };
 
-bool locate(Display* d, Window w, Where* out) {
-    Window root = DefaultRootWindow(d), top = w;
-    // The frame is the window's ancestor just below the root.
-    for (int depth = 0; depth < 32; ++depth) {
-        Window r, parent, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(d, top, &r, &parent, &children, &n) || failed()) return false;
-        if (children) XFree(children);
-        root = r;
-        if (parent == r || parent == None) break;
-        top = parent;
-    }
-    Window r, child;
-    int x = 0, y = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(d, top, &r, &x, &y, &width, &height, &border, &depth) || failed()) return false;
-    out->outer = {x, y, x + int(width + 2 * border), y + int(height + 2 * border)};
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a) || failed()) return false;
-    XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
-    if (failed()) return false;
-    out->inside = {x, y, x + a.width, y + a.height};
-    out->border = a.border_width;
-    return true;
-}
-
-bool same(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // A property of 32-bit items (which arrive as longs).
 template <class T>
 bool readProperty(Display* d, Window w, Atom name, Atom type, std::vector<T>* out) {
@@ -70,7 +40,7 @@ bool readProperty(Display* d, Window w, Atom name, Atom type, std::vector<T>* ou
     unsigned long n = 0, rest = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, w, name, 0, 4096, False, type, &actual, &format, &n, &rest, &data) != Success ||
-        failed() || actual == None || format != 32) {
+        actual == None || format != 32) {
         if (data) XFree(data);
         return false;
     }
@@ -78,6 +48,44 @@ bool readProperty(Display* d, Window w, Atom name, Atom type, std::vector<T>* ou
     out->assign(items, items + n);
     XFree(data);
     return true;
+}
+
+bool locate(Display* d, Window w, Where* out) {
+    Window root = DefaultRootWindow(d), top = w;
+    // The frame is the window's ancestor just below the root.
+    for (int depth = 0; depth < 32; ++depth) {
+        Window r, parent, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(d, top, &r, &parent, &children, &n)) return false;
+        if (children) XFree(children);
+        root = r;
+        if (parent == r || parent == None) break;
+        top = parent;
+    }
+    Window r, child;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(d, top, &r, &x, &y, &width, &height, &border, &depth)) return false;
+    out->outer = {x, y, x + int(width + 2 * border), y + int(height + 2 * border)};
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a) || !XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child)) return false;
+    out->inside = {x, y, x + a.width, y + a.height};
+    out->border = a.border_width;
+    // A frame window may be larger than the frame the user sees (invisible
+    // borders to resize by, a shadow); a window manager that says how far its
+    // frame reaches around the window is believed.
+    std::vector<long> extents;  // left, right, top, bottom
+    if (top != w && readProperty(d, w, XInternAtom(d, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, &extents) &&
+        extents.size() == 4) {
+        int b = a.border_width;
+        out->outer = {x - b - int(extents[0]), y - b - int(extents[2]), x + a.width + b + int(extents[1]),
+                      y + a.height + b + int(extents[3])};
+    }
+    return true;
+}
+
+bool same(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 class XDesktop : public plat::Desktop {
@@ -99,7 +107,7 @@ public:
             Window r, parent, *children = nullptr;
             unsigned n = 0;
             bool managed = managerRunning();
-            if (XQueryTree(d_, root, &r, &parent, &children, &n) && !failed())
+            if (XQueryTree(d_, root, &r, &parent, &children, &n))
                 for (unsigned i = 0; i < n; ++i) {
                     Window w = managed ? clientIn(children[i], 0) : children[i];
                     if (w != None) ids.push_back(w);
@@ -117,7 +125,7 @@ public:
         if (property(window->xid, atom("WM_STATE"), atom("WM_STATE"), &state) && !state.empty())
             return state[0] == NormalState || state[0] == IconicState;
         XWindowAttributes a;
-        return XGetWindowAttributes(d_, window->xid, &a) && !failed() && a.map_state == IsViewable;
+        return XGetWindowAttributes(d_, window->xid, &a) && a.map_state == IsViewable;
     }
 
     bool exists(HWND window) override {
@@ -125,7 +133,7 @@ public:
         if (!connect() || !window || !window->xid) return false;
         Trap trap(d_);
         XWindowAttributes a;
-        return XGetWindowAttributes(d_, window->xid, &a) && !failed();
+        return XGetWindowAttributes(d_, window->xid, &a);
     }
 
     bool get(HWND window, WINDOWPLACEMENT* p) override {
@@ -169,21 +177,25 @@ public:
         if (wantMin && !isMin) XIconifyWindow(d_, w, DefaultScreen(d_));
         XSelectInput(d_, w, NoEventMask);
         XFlush(d_);
-        return !failed();
+        return !trap.failed();
     }
 
-    // Puts the outer corner of a window's frame at x, y, its size kept.
-    bool moveFrame(Window w, int x, int y) {
+    // Puts the outer corner of a window's frame at x, y, its size kept, or
+    // just as near as keeps the frame on the screen: where it is larger than
+    // the screen, its top and left edges show.
+    bool moveFrame(Window w, int x, int y, const SDL_Rect& screen) {
         if (!connect()) return false;
         Trap trap(d_);
         Where at;
         if (!locate(d_, w, &at)) return false;
+        x = std::max(screen.x, std::min(x, screen.x + screen.w - int(at.outer.right - at.outer.left)));
+        y = std::max(screen.y, std::min(y, screen.y + screen.h - int(at.outer.bottom - at.outer.top)));
         if (at.outer.left == x && at.outer.top == y) return true;
         XSelectInput(d_, w, StructureNotifyMask);
         place(w, {x, y, x + (at.outer.right - at.outer.left), y + (at.outer.bottom - at.outer.top)});
         XSelectInput(d_, w, NoEventMask);
         XFlush(d_);
-        return !failed();
+        return !trap.failed();
     }
 
 private:
@@ -269,7 +281,7 @@ private:
         while (Clock::now() - start < std::chrono::seconds(1)) {
             XWindowAttributes a;
             Where at;
-            if (!XGetWindowAttributes(d_, w, &a) || failed() || !locate(d_, w, &at)) return;
+            if (!XGetWindowAttributes(d_, w, &a) || !locate(d_, w, &at)) return;
             auto now = Clock::now();
             if (a.map_state != IsViewable || !same(at.outer, last)) {
                 last = at.outer;
@@ -283,7 +295,7 @@ private:
 
     bool managerRunning() {
         XWindowAttributes a;
-        return XGetWindowAttributes(d_, DefaultRootWindow(d_), &a) && !failed() &&
+        return XGetWindowAttributes(d_, DefaultRootWindow(d_), &a) &&
                (a.all_event_masks & SubstructureRedirectMask) != 0;
     }
 
@@ -295,7 +307,7 @@ private:
         if (depth == 3) return None;
         Window r, parent, *children = nullptr, found = None;
         unsigned n = 0;
-        if (XQueryTree(d_, w, &r, &parent, &children, &n) && !failed())
+        if (XQueryTree(d_, w, &r, &parent, &children, &n))
             for (unsigned i = 0; i < n && found == None; ++i) found = clientIn(children[i], depth + 1);
         if (children) XFree(children);
         return found;
@@ -411,7 +423,9 @@ bool keepFrameAt(SDL_Window* window, int x, int y) {
     if (!x11Window(window, &d, &w)) return false;
     // A full-screen window is the window manager's to place, where it can.
     if ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) && managerDoesFullScreen(d)) return true;
-    return realDesktop().moveFrame(w, x, y);
+    SDL_Rect screen;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &screen) != 0) return false;
+    return realDesktop().moveFrame(w, x, y, screen);
 }
 
 bool frameOrigin(SDL_Window* window, int& x, int& y) {

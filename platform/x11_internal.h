@@ -20,23 +20,32 @@ int handleXError(Display* display, XErrorEvent* error);
 // Puts the handler found at installation back (tests).
 void removeXErrorHandler();
 
-// While a trap exists, every X error is expected: it only marks the trap
-// failed, and nothing is written. Traps nest: an inner one starts clean, and
-// what failed in it counts as failed in the outer one too. The constructor
-// and the destructor wait for the server (unless the display is null), so
-// that the errors of the requests made in between land in this trap.
+// While a trap exists, every X error is expected: it is only noted, with
+// the serial of the request that failed, and nothing is written. Each
+// request is judged by itself: a request that waits for its reply tells by
+// its result whether it failed; about the others, ask from the serial
+// (NextRequest) taken just before them. An error inside a trap says nothing
+// about the requests that follow it. Traps nest: what failed in an inner one
+// counts as failed in the outer one too, and nothing before a trap counts in
+// it. The constructor and the destructor wait for the server (unless the
+// display is null), so that the errors of the requests made in between land
+// in this trap.
 class XTrap {
 public:
     explicit XTrap(Display* display);
     ~XTrap();
     XTrap(const XTrap&) = delete;
     XTrap& operator=(const XTrap&) = delete;
-    // Whether a request failed since the trap (or the innermost one open) began.
-    static bool failed();
+    // Whether one of the requests from serial `first` on failed inside the
+    // traps open; waits for the server when their answers may still be on
+    // the way (not with a null display).
+    static bool failedSince(Display* display, unsigned long first);
+    // Whether one of the requests made since this trap began failed.
+    bool failed() const;
 
 private:
     Display* display_;
-    bool outerFailed_;
+    unsigned long first_;  // the serial of the trap's first request
 };
 
 // The X display and window behind an SDL window; false off X11.

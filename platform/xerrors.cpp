@@ -10,7 +10,10 @@ namespace {
 int (*previous)(Display*, XErrorEvent*) = nullptr;
 bool installed = false;
 int trapDepth = 0;
-bool trapFailed = false;
+// The serial of the latest request that failed inside the open traps; none
+// while nothing failed. Errors arrive in the order of their requests.
+bool anyFailed = false;
+unsigned long lastFailed = 0;
 
 // Requests on our window, or on windows we only look at, that fail when a
 // window manager takes a window over, gives it up or restarts in between:
@@ -43,7 +46,8 @@ namespace plat {
 int handleXError(Display* display, XErrorEvent* error) {
     if (error == nullptr) return 0;
     if (trapDepth > 0) {
-        trapFailed = true;
+        anyFailed = true;
+        lastFailed = error->serial;
         return 0;
     }
     if (const char* request = racing(*error)) {
@@ -69,20 +73,27 @@ void removeXErrorHandler() {
     installed = false;
 }
 
-XTrap::XTrap(Display* display) : display_(display), outerFailed_(trapFailed) {
-    // What went before is not ours: its errors meet the handler's own rules.
-    if (display_) XSync(display_, False);
+XTrap::XTrap(Display* display) : display_(display), first_(0) {
+    // What went before is not ours: its errors meet the handler's own rules
+    // (or, inside an outer trap, count there).
+    if (display_) {
+        XSync(display_, False);
+        first_ = NextRequest(display_);
+    }
     ++trapDepth;
-    trapFailed = false;
 }
 
 XTrap::~XTrap() {
     if (display_) XSync(display_, False);
-    --trapDepth;
-    trapFailed = trapFailed || outerFailed_;
-    if (trapDepth == 0) trapFailed = false;
+    if (--trapDepth == 0) anyFailed = false;
 }
 
-bool XTrap::failed() { return trapFailed; }
+bool XTrap::failedSince(Display* display, unsigned long first) {
+    // The answers to requests not yet processed may still be on the way.
+    if (display && LastKnownRequestProcessed(display) + 1 < NextRequest(display)) XSync(display, False);
+    return trapDepth > 0 && anyFailed && lastFailed >= first;
+}
+
+bool XTrap::failed() const { return failedSince(display_, first_); }
 
 }  // namespace plat

@@ -260,6 +260,21 @@ TEST_F(ShellTest, TheSettingsReachTheDiskInOneReplacingWrite) {
               "[Form]\r\nTop=0\r\nLeft=0\r\n");
 }
 
+// A full-screen window was never where the user could leave it, and leaving
+// full screen puts it wherever the window manager likes: the place read
+// stands, and is written back.
+TEST_F(ShellTest, AFullScreenRunWritesBackThePlaceItRead) {
+    writeFile("vrnk.ini", "[Screen]\r\nWindowMode=0\r\n[Form]\r\nTop=100\r\nLeft=200\r\n");
+    start();
+    form->Show();
+    EXPECT_EQ(form->Top(), 100);
+    EXPECT_EQ(form->Left(), 200);
+    app.DestroyForms();
+    std::string ini = readFile("vrnk.ini");
+    EXPECT_EQ(iniValue(ini, "Top"), "100");
+    EXPECT_EQ(iniValue(ini, "Left"), "200");
+}
+
 TEST_F(ShellTest, AnUnwritableSettingsFileStillEndsNormally) {
     mkdir("vrnk.ini", 0755);  // a folder where the file should be
     start();

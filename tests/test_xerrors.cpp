@@ -7,12 +7,25 @@
 
 namespace {
 
-// Request and error codes as the X protocol numbers them.
-const unsigned char kSetInputFocus = 42, kConfigureWindow = 12, kCreateGC = 55;
+// Request codes as the X protocol numbers them: the requests that race a
+// window manager on a window, and one that does not.
+struct Request {
+    unsigned char code;
+    const char* name;
+};
+const Request kRacing[] = {{42, "SetInputFocus"},   {12, "ConfigureWindow"},
+                           {8, "MapWindow"},        {10, "UnmapWindow"},
+                           {7, "ReparentWindow"},   {2, "ChangeWindowAttributes"},
+                           {3, "GetWindowAttributes"}, {14, "GetGeometry"},
+                           {15, "QueryTree"},       {40, "TranslateCoords"},
+                           {20, "GetProperty"},     {18, "ChangeProperty"},
+                           {19, "DeleteProperty"},  {25, "SendEvent"}};
+const unsigned char kSetInputFocus = 42, kCreateGC = 55;
 
-XErrorEvent errorOf(unsigned char request, unsigned char code) {
+XErrorEvent errorOf(unsigned char request, unsigned char code, unsigned long serial = 0) {
     XErrorEvent e{};
     e.type = 0;
+    e.serial = serial;
     e.request_code = request;
     e.error_code = code;
     e.resourceid = 0x200006;
@@ -43,15 +56,15 @@ TEST(XErrors, ARaceWithAWindowManagerIsWrittenAndIgnoredAnyOtherErrorGoesOn) {
     Handler handler;
     plat::installXErrorHandler();  // a second time changes nothing
     EXPECT_EQ(XSetErrorHandler(plat::handleXError), plat::handleXError);
-    for (unsigned char request : {kSetInputFocus, kConfigureWindow}) {
-        XErrorEvent e = errorOf(request, BadMatch);
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(plat::handleXError(nullptr, &e), 0);
-        std::string told = testing::internal::GetCapturedStderr();
-        EXPECT_NE(told.find("X error ignored"), std::string::npos) << told;
-        EXPECT_NE(told.find(request == kSetInputFocus ? "SetInputFocus" : "ConfigureWindow"), std::string::npos)
-            << told;
-    }
+    for (const Request& request : kRacing)
+        for (unsigned char code : {BadWindow, BadMatch, BadDrawable}) {
+            XErrorEvent e = errorOf(request.code, code);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(plat::handleXError(nullptr, &e), 0);
+            std::string told = testing::internal::GetCapturedStderr();
+            EXPECT_NE(told.find("X error ignored"), std::string::npos) << request.name << ": " << told;
+            EXPECT_NE(told.find(std::string(" on ") + request.name + ","), std::string::npos) << told;
+        }
     EXPECT_EQ(passedOn, 0);
     // Neither another request nor another error of a racing request is ours to ignore.
     XErrorEvent other = errorOf(kCreateGC, BadMatch), value = errorOf(kSetInputFocus, BadValue);
@@ -60,39 +73,38 @@ TEST(XErrors, ARaceWithAWindowManagerIsWrittenAndIgnoredAnyOtherErrorGoesOn) {
     EXPECT_EQ(passedOn, 2);
 }
 
-TEST(XErrors, TrapsNestAndWhatFailedInsideFailsOutsideToo) {
+// A trap's requests each tell their own failure: an error says nothing about
+// the requests after it, and one in an inner trap counts in the outer one.
+TEST(XErrors, InsideTrapsEachRequestIsJudgedByItself) {
     Handler handler;
-    XErrorEvent other = errorOf(kCreateGC, BadValue);
+    XErrorEvent at5 = errorOf(kCreateGC, BadValue, 5), at9 = errorOf(kSetInputFocus, BadWindow, 9);
     testing::internal::CaptureStderr();
     {
         plat::XTrap outer(nullptr);
-        EXPECT_FALSE(plat::XTrap::failed());
+        EXPECT_FALSE(outer.failed());
+        plat::handleXError(nullptr, &at5);  // any error, inside a trap
+        EXPECT_TRUE(outer.failed());
+        EXPECT_TRUE(plat::XTrap::failedSince(nullptr, 5));
+        EXPECT_FALSE(plat::XTrap::failedSince(nullptr, 6));
         {
             plat::XTrap inner(nullptr);
-            plat::handleXError(nullptr, &other);  // any error, inside a trap
-            EXPECT_TRUE(plat::XTrap::failed());
+            EXPECT_FALSE(plat::XTrap::failedSince(nullptr, 7));
+            plat::handleXError(nullptr, &at9);
+            EXPECT_TRUE(plat::XTrap::failedSince(nullptr, 7));
+            EXPECT_FALSE(plat::XTrap::failedSince(nullptr, 10));
         }
-        EXPECT_TRUE(plat::XTrap::failed());
+        EXPECT_TRUE(plat::XTrap::failedSince(nullptr, 6));  // the inner trap's failure counts here
+        EXPECT_FALSE(plat::XTrap::failedSince(nullptr, 10));
     }
-    EXPECT_FALSE(plat::XTrap::failed());
+    EXPECT_FALSE(plat::XTrap::failedSince(nullptr, 0));
     {
-        plat::XTrap outer(nullptr);
-        plat::handleXError(nullptr, &other);
-        {
-            plat::XTrap inner(nullptr);
-            EXPECT_FALSE(plat::XTrap::failed());  // starts clean
-        }
-        EXPECT_TRUE(plat::XTrap::failed());  // and leaves the outer failure alone
-    }
-    {
-        plat::XTrap outer(nullptr);
-        { plat::XTrap inner(nullptr); }
-        EXPECT_FALSE(plat::XTrap::failed());
+        plat::XTrap next(nullptr);
+        EXPECT_FALSE(next.failed());  // what failed in earlier traps is gone
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(passedOn, 0);
     // Once the traps are gone the handler's own rules hold again.
-    plat::handleXError(nullptr, &other);
+    plat::handleXError(nullptr, &at5);
     EXPECT_EQ(passedOn, 1);
 }
 
