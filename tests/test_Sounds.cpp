@@ -214,7 +214,7 @@ TEST(Sounds, TunesFitTheirScenesAndLeaveHeadroom) {
         {2, 150, 200},            // the rest of the game: most of it
         {3, 3, 7.5},              // game over: ends before the opening replaces it (471 frames)
         {4, 3, 7.5},              // game over with a rank
-        {5, 1268 / 60.0, 30},     // the opening's 1268 frames, then it ends by itself
+        {5, 31.5, 40},            // the opening's 1268 frames and the title's 600 (31.1 s) until its demo
     };
     std::vector<Tune> tunes(6);
     for (const auto& c : cases) {
@@ -292,6 +292,20 @@ TEST(Sounds, TheDeepTuneIsLongAndRisesAndFalls) {
     EXPECT_GE(*loud - *quiet, 6.0);
     EXPECT_GT(*quiet, -30.0);  // a breakdown, not a silence
     EXPECT_GT(*loud, *std::max_element(firstLevels.begin(), firstLevels.end()) + 1.0);
+}
+
+// The opening's tune is not stopped by the opening: it plays on over the
+// title, which stops it at the demo 600 frames later. No half second from
+// the opening's end (its 1268th frame) to the demo is silent.
+TEST(Sounds, TheOpeningTunePlaysOnOverTheTitle) {
+    Tune t = decodeTune(5);
+    ASSERT_GT(t.rate, 0);
+    const size_t half = size_t(t.rate / 2), end = size_t((1268 + 600) / 60.0 * t.rate);
+    ASSERT_LE(end, t.samples.size());
+    for (size_t at = size_t(1268 / 60.0 * t.rate); at < end; at += half) {
+        double level = rms(t.samples, at, std::min(end, at + half));
+        EXPECT_GT(20 * std::log10(std::max(level, 1e-9)), -40) << double(at) / t.rate << " s";
+    }
 }
 
 // Every tune is stereo, its two sides apart (the voices placed across the

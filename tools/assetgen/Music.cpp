@@ -750,8 +750,10 @@ const char* kOver = "E5:4 D5:4 C5:4 B4:4 A4:4 G#4:4 A4:8";
 // ---- game over with a place in the ranking, C major, 140 bpm: a fanfare, done in 6.3 s
 const char* kRanked = "G4:2 C5:2 E5:2 G5:2 C6:6 -:2 A5:2 C6:2 A5:2 F5:2 G5:2 B5:2 D6:4 C6:2 E6:2 G6:4 C7:8";
 // ---- the opening, F major, 96 bpm: calm, the drums join halfway, a final chord
+// as the opening ends, then a calm coda over the title (13 bars, 34.5 s)
 const char* kOpening1 = "A5:4 C6:4 F5:8 G5:4 E5:4 C5:8 F5:4 A5:4 D6:4 C6:4 Bb5:8 A5:4 G5:4";
 const char* kOpening2 = "A5:2 C6:2 F6:4 E6:4 C6:4 D6:2 C6:2 G5:4 E5:4 G5:4 F5:4 A5:4 D6:4 E6:4 F6:16";
+const char* kOpeningCoda = "D6:4 C6:4 Bb5:8 A5:4 C6:4 F5:8 G5:4 Bb5:4 E5:4 G5:4 F5:16";
 
 std::vector<Tune> tunes() {
     const Scale aMinor{9, true}, dMinor{2, true}, cMajor{0, false}, fMajor{5, false};
@@ -815,7 +817,10 @@ std::vector<Tune> tunes() {
         {"c70_5", 96, fMajor, false, LEAD, 2.0,
          {{4, "F C Dm Bb", kOpening1, AS_WRITTEN, BASS_PULSE, ACC_ARP, {}},
           {4, "F C Dm F", kOpening2, AS_WRITTEN, BASS_PULSE, ACC_ARP, {"k...h...s...h...", "k...h...s...h.h."}},
-          {1, "F", "", 0, BASS_LONG, ACC_PAD, {"c..............."}}},
+          {1, "F", "", 0, BASS_LONG, ACC_PAD, {"c..............."}},
+          // The coda plays on over the title until its demo starts.
+          {4, "Bb F Gm,C F", kOpeningCoda, AS_WRITTEN, BASS_LONG, ACC_ARP_PAD, {},
+           Mood().level(0.85, 0.7).leadBy(BELL).arpBy(PLUCK, 900, 700)}},
          2.2},
     };
 }
