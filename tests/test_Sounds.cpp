@@ -210,11 +210,11 @@ TEST(Sounds, TunesFitTheirScenesAndLeaveHeadroom) {
         int number;
         double minSeconds, maxSeconds;
     } cases[] = {
-        {1, 90, 150},             // the first 100 m: a long loop
+        {1, 150, 200},            // the first 100 m (about 3.5 minutes): a long loop
         {2, 150, 200},            // the rest of the game: most of it
         {3, 3, 7.5},              // game over: ends before the opening replaces it (471 frames)
         {4, 3, 7.5},              // game over with a rank
-        {5, 1268 / 60.0, 30},     // the opening's 1268 frames, then it ends by itself
+        {5, 31.5, 40},            // the opening's 1268 frames and the title's 600 (31.1 s) until its demo
     };
     std::vector<Tune> tunes(6);
     for (const auto& c : cases) {
@@ -241,20 +241,6 @@ TEST(Sounds, TunesFitTheirScenesAndLeaveHeadroom) {
             float seam = std::fabs(s.front() - s.back());
             EXPECT_LE(seam, std::max(largestStep(s, 0, around), largestStep(s, s.size() - around, s.size()))) << n;
         }
-    }
-    {
-        // The first game's sections: the level of its quietest and loudest
-        // sixth of a minute differ, but no part falls silent.
-        const std::vector<float>& s = tunes[1].samples;
-        size_t window = size_t(tunes[1].rate * 6);
-        double quiet = 1, loud = 0;
-        for (size_t at = 0; at + window <= s.size(); at += window) {
-            double r = rms(s, at, at + window);
-            quiet = std::min(quiet, r);
-            loud = std::max(loud, r);
-        }
-        EXPECT_GT(quiet, 0.05);
-        EXPECT_LT(loud / quiet, 2.0);
     }
     // The tunes played once end in silence.
     for (int n : {3, 4, 5}) {
@@ -292,6 +278,39 @@ TEST(Sounds, TheDeepTuneIsLongAndRisesAndFalls) {
     EXPECT_GE(*loud - *quiet, 6.0);
     EXPECT_GT(*quiet, -30.0);  // a breakdown, not a silence
     EXPECT_GT(*loud, *std::max_element(firstLevels.begin(), firstLevels.end()) + 1.0);
+}
+
+// The first game's tune plays for the first 100 m: sections that rise and
+// fall (as the deep one's do, with its loud ones still above), none silent.
+// The deep tune follows its fade and a gap of 5 s, and opens at once at
+// least as loud as the first one is on average.
+TEST(Sounds, TheGameTuneRisesAndFallsAndTheDeepOneOpensWithEnergy) {
+    Tune first = decodeTune(1), deep = decodeTune(2);
+    ASSERT_GT(first.rate, 0);
+    ASSERT_GT(deep.rate, 0);
+    std::vector<double> levels = fourBarLevels(first, 150), deepLevels = fourBarLevels(deep, 168);
+    ASSERT_FALSE(levels.empty());  // its length: in the table above
+    ASSERT_FALSE(deepLevels.empty());
+    auto [quiet, loud] = std::minmax_element(levels.begin(), levels.end());
+    EXPECT_GE(*loud - *quiet, 6.0);
+    EXPECT_GT(*quiet, -30.0);
+    double average = 20 * std::log10(std::hypot(rms(first.left, 0, first.left.size()), rms(first.right, 0, first.right.size())) /
+                                     std::sqrt(2.0));
+    EXPECT_GE(deepLevels.front(), average);
+}
+
+// The opening's tune is not stopped by the opening: it plays on over the
+// title, which stops it at the demo 600 frames later. No half second from
+// the opening's end (its 1268th frame) to the demo is silent.
+TEST(Sounds, TheOpeningTunePlaysOnOverTheTitle) {
+    Tune t = decodeTune(5);
+    ASSERT_GT(t.rate, 0);
+    const size_t half = size_t(t.rate / 2), end = size_t((1268 + 600) / 60.0 * t.rate);
+    ASSERT_LE(end, t.samples.size());
+    for (size_t at = size_t(1268 / 60.0 * t.rate); at < end; at += half) {
+        double level = rms(t.samples, at, std::min(end, at + half));
+        EXPECT_GT(20 * std::log10(std::max(level, 1e-9)), -40) << double(at) / t.rate << " s";
+    }
 }
 
 // Every tune is stereo, its two sides apart (the voices placed across the

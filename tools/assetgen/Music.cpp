@@ -683,7 +683,8 @@ const std::string kRoll3 = "ksssksssksssksss";
 const std::string kRoll4 = "krrrkrrrkrrrkrrr";
 const std::string kRollEnd = "rrrrrrrrrrrr....";
 
-// ---- the game, A minor, 150 bpm: bright and steady (64 bars, 102.4 s)
+// ---- the game, A minor, 150 bpm: bright and steady; a lift to the relative
+// major, a breakdown and a build (96 bars, 153.6 s)
 const char* kGameA =
     "E5:2 A5:2 C6:2 B5:2 A5:4 E5:4 "
     "F5:2 A5:2 C6:4 A5:2 G5:2 F5:4 "
@@ -707,6 +708,18 @@ const std::string kGameBLast = kGameBHead + "D6:4 B5:4 G#5:2 E5:2 -:4";
 const char* kGameBridge =
     "E5:8 G5:8 D5:8 B4:8 C5:8 E5:8 B4:16 "
     "A4:8 C5:8 G4:8 E5:8 F5:8 D5:4 E5:4 G#5:8 B5:8";
+// The lift: a second theme over the relative major's changes.
+const char* kGameC =
+    "E6:4 G6:4 E6:2 D6:2 C6:4 "
+    "B5:4 D6:4 G6:6 F6:2 "
+    "E6:2 D6:2 C6:2 A5:2 C6:4 E6:4 "
+    "F6:6 E6:2 C6:8 "
+    "E6:4 G6:4 A6:4 G6:2 E6:2 "
+    "D6:6 B5:2 G5:4 B5:4 "
+    "A5:2 C6:2 F6:4 E6:2 D6:2 C6:4 "
+    "B5:4 D6:4 G#5:4 E5:4";
+const char* kGameCalm = "A5:8 F5:8 D5:12 E5:4 F5:8 A5:8 C6:16 G5:8 E5:8 C5:12 D5:4 E5:16 G#5:16";
+const char* kGameRise = "-:64 A4:8 C5:8 E5:8 A5:8 B5:8 C6:8 D6:8 E6:4 -:4";
 const char* kGameBreak = "-:16 A5:2 -:2 A5:2 C6:2 -:8 -:16 E6:2 D6:2 C6:2 B5:2 G#5:8";
 
 // ---- deep in the shaft, D minor, 168 bpm: faster, darker, denser; a lift
@@ -750,36 +763,51 @@ const char* kOver = "E5:4 D5:4 C5:4 B4:4 A4:4 G#4:4 A4:8";
 // ---- game over with a place in the ranking, C major, 140 bpm: a fanfare, done in 6.3 s
 const char* kRanked = "G4:2 C5:2 E5:2 G5:2 C6:6 -:2 A5:2 C6:2 A5:2 F5:2 G5:2 B5:2 D6:4 C6:2 E6:2 G6:4 C7:8";
 // ---- the opening, F major, 96 bpm: calm, the drums join halfway, a final chord
+// as the opening ends, then a calm coda over the title (13 bars, 34.5 s)
 const char* kOpening1 = "A5:4 C6:4 F5:8 G5:4 E5:4 C5:8 F5:4 A5:4 D6:4 C6:4 Bb5:8 A5:4 G5:4";
 const char* kOpening2 = "A5:2 C6:2 F6:4 E6:4 C6:4 D6:2 C6:2 G5:4 E5:4 G5:4 F5:4 A5:4 D6:4 E6:4 F6:16";
+const char* kOpeningCoda = "D6:4 C6:4 Bb5:8 A5:4 C6:4 F5:8 G5:4 Bb5:4 E5:4 G5:4 F5:16";
 
 std::vector<Tune> tunes() {
     const Scale aMinor{9, true}, dMinor{2, true}, cMajor{0, false}, fMajor{5, false};
-    const std::string gameChords = "Am F C G Am F C G", gameB = "F G Em Am Dm G C E";
+    const std::string gameChords = "Am F C G Am F C G", gameB = "F G Em Am Dm G C E", gameC = "C G Am F C G F E";
     const std::string deepChords = "Dm Bb C A Dm Bb C A", deepB = "Gm Dm Bb A Gm C F A", deepC = "Bb F C Dm Bb F Gm A";
     return {
         {"c70_1", 150, aMinor, true, LEAD, 0,
          {
-             {4, "Am F C G", "", 0, BASS_EIGHTHS, ACC_ARP, {kSparse, kSparse, kSparse, kFill}},
-             {8, gameChords, kGameA, AS_WRITTEN, BASS_EIGHTHS, ACC_ARP, {kCrash, kBeat, kBeat, kBeat, kBeat, kBeat, kBeat, kFill}},
-             {8, gameChords, kGameA, ORNAMENT | HARMONY, BASS_EIGHTHS, ACC_ARP_PAD, {kCrash, kBeat, kBeat, kFill}},
-             {8, gameB, kGameB, AS_WRITTEN, BASS_PULSE, ACC_STABS, {kCrash, kFour, kFour, kFour, kFour, kFour, kFour, kFill}},
-             {8, gameB, kGameB, ORNAMENT | BELL_DOUBLE, BASS_EIGHTHS, ACC_ARP, {kCrash, kBeat, kBeat, kFill}},
+             {4, "Am F C G", "", 0, BASS_EIGHTHS, ACC_ARP, {kSparse, kSparse, kSparse, kFill}, Mood().level(0.85, 1.0)},
+             {8, gameChords, kGameA, AS_WRITTEN, BASS_EIGHTHS, ACC_ARP, {kCrash, kBeat, kBeat, kBeat, kBeat, kBeat, kBeat, kFill},
+              Mood().level(0.95)},
+             {8, gameB, kGameB, AS_WRITTEN, BASS_PULSE, ACC_STABS, {kCrash, kFour, kFour, kFour, kFour, kFour, kFour, kFill},
+              Mood().level(0.9)},
+             // The lift to the relative major, first in half time.
+             {8, gameC, kGameC, AS_WRITTEN, BASS_PULSE, ACC_PAD, {kHalfDrive, kHalfDrive, kHalfDrive, kHalfDrive2},
+              Mood().level(0.85)},
+             {8, gameChords, kGameA, ORNAMENT | HARMONY, BASS_EIGHTHS, ACC_ARP_PAD, {kCrash, kBeat, kBeat, kFill}, Mood().level(0.9)},
+             {8, gameB, kGameB, ORNAMENT | BELL_DOUBLE, BASS_EIGHTHS, ACC_ARP, {kCrash, kBeat, kBeat, kFill}, Mood().level(0.9)},
+             {8, gameC, kGameC, ORNAMENT | HARMONY, BASS_EIGHTHS, ACC_ARP, {kCrash, kBeat, kBeat, kFill}, Mood().level(0.9)},
              {8, "C G Am Em F C Dm E", kGameBridge, BELL_DOUBLE | OCTAVE_DOWN, BASS_LONG, ACC_PAD,
-              {kHalf, kHalf, kHalf, kHalfFill}},
+              {kHalf, kHalf, kHalf, kHalfFill}, Mood().level(0.8)},
+             // The breakdown: no drums, bells over pads and a sub bass.
+             {8, "Dm Dm F F C C E E", kGameCalm, AS_WRITTEN, BASS_SUB, ACC_ARP_PAD, {},
+              Mood().level(0.4).leadBy(BELL).arpBy(PLUCK, 700, 1200)},
+             // The build: a snare roll tightening, the pluck opening, a riser.
+             {8, "F G Am Am F G E E", kGameRise, AS_WRITTEN, BASS_PULSE, ACC_ARP,
+              {kRoll1, kRoll1, kRoll2, kRoll2, kRoll3, kRoll3, kRoll4, kRollEnd},
+              Mood().level(0.55, 1.0).arpBy(PLUCK, 600, 9000).withRiser()},
+             {8, gameChords, kGameA, RUNS | HARMONY, BASS_EIGHTHS, ACC_ARP, {kCrash, kBeat, kBeat, kFill}, Mood().level(0.92)},
              {4, "Am Am F G", kGameBreak, AS_WRITTEN, BASS_EIGHTHS, ACC_NONE, {kToms, kToms, kToms, kFill}},
-             {8, gameChords, kGameA, RUNS | HARMONY, BASS_EIGHTHS, ACC_ARP, {kCrash, kBeat, kBeat, kFill}},
              {8, "F G Em Am Dm G C E,-", kGameBLast, HARMONY | BELL_DOUBLE, BASS_EIGHTHS, ACC_ARP_PAD,
-              {kCrash, kBeat, kBeat, kFill, kBeat, kBeat, kBeat, "k.h.s.h.k.s.s..."}},
+              {kCrash, kBeat, kBeat, kFill, kBeat, kBeat, kBeat, "k.h.s.h.k.s.s..."}, Mood().level(0.88)},
          }},
         {"c70_2", 168, dMinor, true, SAW, 0,
          {
-             // Out of the last bars' quiet: a closed pluck over pads and a
-             // lone kick, then the drive comes in and the pluck opens.
-             {4, "Dm Dm Bb C", "", 0, BASS_NONE, ACC_ARP_PAD, {kKicks, kKicks, kKicks, kSparse},
-              Mood().level(0.85, 1.0).arpBy(PLUCK, 500, 1400)},
-             {4, "Dm Dm Bb C", "", 0, BASS_DRIVE, ACC_ARP, {kSparse, kSparse, kDrive, kDriveFill},
-              Mood().level(0.8, 0.95).arpBy(PLUCK, 1600, 4000)},
+             // It follows the first tune's fade and a gap: the drive starts
+             // at once, the pluck opening over it, a riser into the theme.
+             {4, "Dm Dm Bb C", "", 0, BASS_DRIVE, ACC_ARP_PAD, {kDriveCrash, kDrive, kDrive2, kDrive},
+              Mood().level(1.3).arpBy(PLUCK, 1400, 2500)},
+             {4, "Dm Dm Bb C", "", 0, BASS_DRIVE, ACC_ARP, {kDrive, kDrive, kDrive2, kDriveFill},
+              Mood().level(1.1, 1.2).arpBy(PLUCK, 2500, 5000).withRiser()},
              {8, deepChords, kDeepA, AS_WRITTEN, BASS_DRIVE, ACC_ARP, {kDriveCrash, kDrive, kDrive2, kDrive}},
              {8, deepChords, kDeepA, ORNAMENT | HARMONY, BASS_DRIVE, ACC_ARP_PAD, {kDriveCrash, kDrive, kDrive2, kDriveFill}},
              {8, deepB, kDeepB, AS_WRITTEN, BASS_DRIVE, ACC_STABS, {kDriveCrash, kDrive, kDrive2, kDrive}},
@@ -797,11 +825,11 @@ std::vector<Tune> tunes() {
               {kRoll1, kRoll1, kRoll2, kRoll2, kRoll3, kRoll3, kRoll4, kRollEnd},
               Mood().level(0.5, 1.1).arpBy(PLUCK, 600, 9000).withRiser()},
              {8, deepChords, kDeepA, OCTAVE_UP | HARMONY, BASS_DRIVE, ACC_ARP_PAD, {kDriveCrash, kDrive, kDrive2, kDriveFill},
-              Mood().level(1.15)},
+              Mood().level(1.3)},
              {8, deepB, kDeepB, RUNS | HARMONY | BELL_DOUBLE, BASS_DRIVE, ACC_ARP, {kDriveCrash, kDrive, kDrive2, kDriveFill},
-              Mood().level(1.1)},
+              Mood().level(1.25)},
              {8, deepC, kDeepC, OCTAVE_UP | ORNAMENT | HARMONY, BASS_DRIVE, ACC_ARP_PAD, {kDriveCrash, kDrive, kDrive2, kDriveFill},
-              Mood().level(1.1)},
+              Mood().level(1.25)},
              {8, deepChords, kDeepA, RUNS | BELL_DOUBLE, BASS_DRIVE, ACC_STABS, {kDriveCrash, kDrive, kDrive2, kDriveFill}},
              {4, "Dm Dm Bb A", kDeepBreak, AS_WRITTEN, BASS_DRIVE, ACC_NONE, {kToms, kToms, kToms, kDriveFill}},
              // Winding down into the beginning.
@@ -815,7 +843,10 @@ std::vector<Tune> tunes() {
         {"c70_5", 96, fMajor, false, LEAD, 2.0,
          {{4, "F C Dm Bb", kOpening1, AS_WRITTEN, BASS_PULSE, ACC_ARP, {}},
           {4, "F C Dm F", kOpening2, AS_WRITTEN, BASS_PULSE, ACC_ARP, {"k...h...s...h...", "k...h...s...h.h."}},
-          {1, "F", "", 0, BASS_LONG, ACC_PAD, {"c..............."}}},
+          {1, "F", "", 0, BASS_LONG, ACC_PAD, {"c..............."}},
+          // The coda plays on over the title until its demo starts.
+          {4, "Bb F Gm,C F", kOpeningCoda, AS_WRITTEN, BASS_LONG, ACC_ARP_PAD, {},
+           Mood().level(0.85, 0.7).leadBy(BELL).arpBy(PLUCK, 900, 700)}},
          2.2},
     };
 }
