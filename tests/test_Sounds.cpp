@@ -213,6 +213,26 @@ std::vector<float> onSmallSpeaker(const std::vector<float>& x) {
     return audio::filtered(x, {audio::smallSpeaker(), audio::kWeighting()});
 }
 
+// The two filters that stand for what the player hears, at points of their
+// responses: the small speakers' fourth-order high-pass (24 dB an octave)
+// and the loudness weighting (+0.69 dB at 1 kHz, the shelf's +4 dB above,
+// the low cut's -13 dB at 20 Hz).
+TEST(Sounds, SmallSpeakerAndLoudnessWeightingResponses) {
+    const struct {
+        bool speaker;
+        double hz, dB;
+    } cases[] = {{true, 125, -24.1}, {true, 250, -3.0}, {true, 2000, 0}, {false, 20, -13.3},
+                 {false, 1000, 0.69}, {false, 10000, 4.0}};
+    for (const auto& c : cases) {
+        std::vector<float> x(plat::kMixRate);
+        for (size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(2 * M_PI * c.hz * double(i) / plat::kMixRate));
+        std::vector<float> y = audio::filtered(x, {c.speaker ? audio::smallSpeaker() : audio::kWeighting()});
+        size_t settled = x.size() / 2;  // past the filters' start
+        EXPECT_NEAR(20 * std::log10(rms(y, settled, y.size()) / rms(x, settled, x.size())), c.dB, 0.15)
+            << c.hz << " Hz";
+    }
+}
+
 // On a laptop's or a phone's speakers, which lose the bass, every effect
 // still sounds over the game's two tunes as they do, weighted for loudness:
 // none more than 9 dB under either, none more than 6 dB over.

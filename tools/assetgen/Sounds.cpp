@@ -216,7 +216,7 @@ Wave dead() {  // the last fall: a long buzzing dive into the deep
 // it follows.
 Wave hit() {
     Wave w = silence(0.045);
-    tone(w, 0, 0.045, sweep(620, 260, 0.035), decay(0.8, 0.011, 0.001), triangle, 1500);
+    tone(w, 0, 0.045, sweep(580, 240, 0.035), decay(0.8, 0.011, 0.001), triangle, 1500);
     noise(w, 0, 0.015, bandPass(2900, 3), decay(0.4, 0.003, 0.0005), 23);
     fadeEnds(w, 0.001, 0.01);
     return w;
@@ -270,7 +270,7 @@ Wave oneUp() {
 // later (two mixer periods, as the gun).
 Wave item() {
     Wave w = silence(0.044);
-    tone(w, 0, 0.044, sweep(850, 1200, 0.032), decay(0.6, 0.013, 0.003), bell);
+    tone(w, 0, 0.044, sweep(630, 900, 0.032), decay(0.6, 0.013, 0.003), bell);
     fadeEnds(w, 0.002, 0.01);
     return w;
 }
