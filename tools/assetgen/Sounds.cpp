@@ -5,9 +5,11 @@
 // audible band, so nothing folds back below the output's Nyquist frequency;
 // noise goes through proper low-pass filters. Every effect fades in and out
 // over a few milliseconds, so it starts and ends at silence. Levels are set
-// by loudness while the effect sounds, against the music's: the frequent
-// ones (the gun, its hits, the items) well below the music and out of the
-// melody's band (0.8 to 2.5 kHz), the rare big ones a little above it.
+// by loudness as the ear weighs it while the effect sounds, against the
+// music's: the frequent ones (the gun, its hits, the items) well below the
+// music and mostly out of the melody's band (0.8 to 2.5 kHz), the rare big
+// ones a little above it. Each has a body above 250 Hz, so that it carries
+// on a laptop's or a phone's small speakers as well.
 #include "Audio.h"
 
 #include "platform/hooks.h"
@@ -237,9 +239,9 @@ Wave bomb() {
 // with a crack.
 Wave bomb2() {
     Wave w = silence(1.5);
-    noise(w, 0, 1.5, lowPass(450), decay(1.0, 0.4, 0.003), 31);
+    noise(w, 0, 1.5, lowPass(450), decay(1.0, 0.4, 0.03), 31);
     noise(w, 0, 0.2, bandPass(650, 0.8), decay(2.4, 0.07, 0.004), 32);
-    tone(w, 0, 1.5, sweep(80, 28, 1.2), decay(0.7, 0.4, 0.003), sine);
+    tone(w, 0, 1.5, sweep(80, 28, 1.2), decay(0.7, 0.4, 0.03), sine);
     noise(w, 0.25, 1.25, lowPass(800), decay(0.7, 0.3, 0.01), 37);
     noise(w, 0.25, 0.2, bandPass(900, 0.8), decay(1.6, 0.04, 0.002), 38);
     fadeEnds(w, 0.002, 0.25);
@@ -316,19 +318,19 @@ double loudness(Wave w) {
 }  // namespace
 
 bool makeSounds(const std::string& out) {
-    // Loudness while sounding, in dB against the music's RMS, as the player
-    // hears it (with the game's +3 dB on the effects): the gun, its hits and
-    // the items, which play many times a second, far below; the player's
-    // mishaps and the boss's end above.
+    // Weighted loudness while sounding, in dB against the music's RMS, as the
+    // player hears it (with the game's +3 dB on the effects): the gun, its
+    // hits and the items, which play many times a second, far below; the
+    // player's mishaps and the boss's end above.
     const struct {
         const char* name;
         Wave (*make)();
         double overMusic;
     } effects[] = {
-        {"SE_start", start, -1}, {"SE_bound", bound, -3},   {"SE_kick", kick, -3},  {"SE_shoot", shoot, -10},
-        {"SE_fix", fix, -9},     {"SE_shot", shot, -11},    {"SE_damage", damage, 0}, {"SE_dead", dead, 2.5},
-        {"SE_hit", hit, -11},    {"SE_bomb", bomb, -5},     {"SE_bomb2", bomb2, 1.5}, {"SE_pi", pi, -1},
-        {"SE_1up", oneUp, -1},   {"SE_item", item, -11.5},    {"SE_gover", gover, -0.5},
+        {"SE_start", start, -1.5}, {"SE_bound", bound, -3},     {"SE_kick", kick, -3},       {"SE_shoot", shoot, -10},
+        {"SE_fix", fix, -9},       {"SE_shot", shot, -10.5},    {"SE_damage", damage, -0.5}, {"SE_dead", dead, 2},
+        {"SE_hit", hit, -10.5},    {"SE_bomb", bomb, -6},       {"SE_bomb2", bomb2, 0.5},    {"SE_pi", pi, -1.5},
+        {"SE_1up", oneUp, -1.5},   {"SE_item", item, -11},      {"SE_gover", gover, 0},
     };
     bool ok = true;
     for (const auto& e : effects) {
