@@ -7,7 +7,9 @@
 // all three hear the same game. It prints the peak, the share of samples at
 // full scale and the RMS of each, the balance of effects against music
 // (overall and in the melody's band, 0.8 to 2.5 kHz), and each effect
-// file's level while it sounds against the music's.
+// file's level while it sounds against the music's; then the same as small
+// speakers give it (a 250 Hz high-pass, weighted for loudness), with the
+// level from 2 to 4 kHz, where the ear is most sensitive.
 // The game runs in step with the output (within a mixer buffer or two), so
 // the capture sounds as in play, only faster than real time.
 //

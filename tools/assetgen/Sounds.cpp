@@ -13,7 +13,7 @@
 #include "Audio.h"
 
 #include "platform/hooks.h"
-#include "tests/support/BandEnergy.h"
+#include "tests/support/BandEnergy.h"  // the loudness weighting, as the tests and the audio report weigh
 
 #include <algorithm>
 #include <cmath>
