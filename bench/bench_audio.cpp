@@ -7,7 +7,9 @@
 // all three hear the same game. It prints the peak, the share of samples at
 // full scale and the RMS of each, the balance of effects against music
 // (overall and in the melody's band, 0.8 to 2.5 kHz), and each effect
-// file's level while it sounds against the music's.
+// file's level while it sounds against the music's; then the same as small
+// speakers give it (a 250 Hz high-pass, weighted for loudness), with the
+// level from 2 to 4 kHz, where the ear is most sensitive.
 // The game runs in step with the output (within a mixer buffer or two), so
 // the capture sounds as in play, only faster than real time.
 //
@@ -286,6 +288,70 @@ void reportEffects(const fs::path& snd, double musicRms) {
     }
 }
 
+// What a laptop's or a phone's small speakers give of [from, to): the RMS
+// over both channels with the bass gone and weighted for loudness, and the
+// RMS from 2 to 4 kHz, where the ear is most sensitive.
+struct SmallSpeaker {
+    double heard = 0, presence = 0;
+};
+
+SmallSpeaker measureSmallSpeaker(const std::vector<int16_t>& s, uint64_t from, uint64_t to) {
+    SmallSpeaker f;
+    size_t a = size_t(from) * plat::kMixChannels, b = std::min(s.size(), size_t(to) * plat::kMixChannels);
+    if (a >= b) return f;
+    double heard = 0, presence = 0;
+    for (int ch = 0; ch < plat::kMixChannels; ++ch) {
+        std::vector<float> x;
+        x.reserve((b - a) / plat::kMixChannels);
+        for (size_t i = a + size_t(ch); i < b; i += plat::kMixChannels) x.push_back(float(s[i] / 32768.0));
+        presence += audio::bandEnergy(audio::spectrum(x), 2000, 4000);
+        for (float v : audio::filtered(x, {audio::smallSpeaker(), audio::kWeighting()})) heard += double(v) * v;
+    }
+    f.heard = std::sqrt(heard / double(b - a));
+    f.presence = std::sqrt(presence / double(b - a));
+    return f;
+}
+
+// The balance on small speakers, part by part (effects alone against the
+// music alone), and each effect file's level on them while it sounds, with
+// the effects' +3 dB, against the music of the first game and of 9999 m.
+void reportSmallSpeakers(const std::map<std::string, SmallSpeaker>& small, const std::vector<std::string>& played,
+                         const fs::path& snd) {
+    printf("\n%-10s %13s %11s %8s %14s %12s\n", "small spkr", "effects dBFS", "music dBFS", "eff-mus", "eff 2-4 kHz",
+           "mus 2-4 kHz");
+    for (const std::string& part : played) {
+        auto e = small.find("effects alone/" + part), m = small.find("music alone/" + part);
+        if (e == small.end() || m == small.end() || e->second.heard <= 0 || m->second.heard <= 0) continue;
+        printf("%-10s %13.1f %11.1f %+8.1f %14.1f %12.1f\n", part.c_str(), dB(e->second.heard), dB(m->second.heard),
+               dB(e->second.heard) - dB(m->second.heard), dB(e->second.presence), dB(m->second.presence));
+    }
+    auto music = [&](const char* part) {
+        auto m = small.find(std::string("music alone/") + part);
+        return m == small.end() ? 0.0 : m->second.heard;
+    };
+    const double first = music("from 0 m"), deep = music("9999 m"), gain = std::pow(10.0, 3.0 / 20);
+    static const char* const names[] = {"start", "bound", "kick", "shoot", "fix",  "shot", "damage", "dead",
+                                        "hit",   "bomb",  "bomb2", "pi",   "1up", "item", "gover"};
+    printf("\n%-10s %14s %14s %12s\n", "effect", "vs 0 m dB", "vs 9999 m dB", "centroid Hz");
+    for (const char* name : names) {
+        std::vector<float> x = readEffect(snd / (std::string("SE_") + name + ".wav"));
+        if (x.empty()) continue;
+        std::vector<float> h = audio::filtered(x, {audio::smallSpeaker(), audio::kWeighting()});
+        double sum = 0;
+        size_t count = 0;
+        const size_t window = plat::kMixRate / 20;
+        for (size_t w = 0; w < x.size(); w += window) {
+            double raw = 0, heard = 0;
+            size_t e = std::min(x.size(), w + window);
+            for (size_t i = w; i < e; ++i) raw += double(x[i]) * x[i], heard += double(h[i]) * h[i];
+            if (std::sqrt(raw / double(e - w)) * gain > 1.0 / 256) sum += heard, count += e - w;
+        }
+        double level = dB(std::sqrt(sum / double(std::max<size_t>(count, 1))) * gain);
+        printf("%-10s %+14.1f %+14.1f %12.0f\n", name, level - dB(first), level - dB(deep),
+               audio::centroid(audio::spectrum(x)));
+    }
+}
+
 void put(std::string& b, uint32_t v, int n) {
     for (int i = 0; i < n; ++i) b += char((v >> (8 * i)) & 0xFF);
 }
@@ -346,6 +412,7 @@ int main(int argc, char** argv) {
         const char* file;
     } plays[] = {{PLAY_DEMO, ""}, {PLAY_GAME, "game-"}, {PLAY_HEAVY, "heavy-"}};
     std::map<std::string, Figures> figures;  // by run and part
+    std::map<std::string, SmallSpeaker> small;
     std::vector<std::string> played;         // the parts, in order
     printf("%-14s %-10s %5s %9s %9s %7s %6s %-19s %s\n", "capture", "part", "peak", "clipped", "limited", "RMS", "dBFS",
            "sounding RMS (time)", "band dBFS");
@@ -365,6 +432,7 @@ int main(int argc, char** argv) {
             for (const Section& s : parts) {
                 Figures f = measure(c.samples, s.from, s.to);
                 figures[std::string(r.name) + "/" + s.name] = f;
+                small[std::string(r.name) + "/" + s.name] = measureSmallSpeaker(c.samples, s.from, s.to);
                 if (&r == runs) played.push_back(s.name);
                 printf("%-14s %-10s %5.3f %8.4f%% %8.4f%% %7.4f %6.1f %6.4f (%3.0f%%)       %6.1f\n", r.name, s.name,
                        f.peak, 100 * f.clipped, 100 * f.limited, f.rms, dB(f.rms), f.activeRms, 100 * f.active,
@@ -386,6 +454,7 @@ int main(int argc, char** argv) {
                dB(e.rms) - dB(m.rms), dB(e.band), dB(m.band), dB(e.band) - dB(m.band));
     }
     reportEffects(run / "snd", figures["music alone/demo"].rms);
+    reportSmallSpeakers(small, played, run / "snd");
     fs::remove_all(work);
     if (!out.empty()) printf("captures (44.1 kHz 16-bit stereo WAV) in %s\n", out.c_str());
     return 0;

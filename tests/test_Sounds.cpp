@@ -137,21 +137,26 @@ TEST(Sounds, EffectsStartAndEndAtSilenceAndAreBandLimited) {
     }
 }
 
-// The loudness of an effect while it sounds, as the player hears it with
-// the game's +3 dB, in dB against the music's RMS: the RMS over the
-// twentieths of a second above -48 dBFS.
-double overMusic(const std::vector<float>& x) {
+// The level of an effect while it sounds, as the player hears it with the
+// game's +3 dB, in dBFS: the RMS of `heard` (the effect `x` as it reaches
+// the ear) over the twentieths of a second in which `x` is above -48 dBFS.
+double soundingDb(const std::vector<float>& x, const std::vector<float>& heard) {
     const double gain = std::pow(10.0, 3.0 / 20);
     const size_t window = plat::kMixRate / 20;
     double sum = 0;
     size_t count = 0;
     for (size_t at = 0; at < x.size(); at += window) {
         size_t end = std::min(x.size(), at + window);
-        double r = rms(x, at, end) * gain;
-        if (r > 1.0 / 256) sum += r * r * double(end - at), count += end - at;
+        if (rms(x, at, end) * gain > 1.0 / 256) {
+            double r = rms(heard, at, end) * gain;
+            sum += r * r * double(end - at), count += end - at;
+        }
     }
-    return 20 * std::log10(std::sqrt(sum / double(count)) / kMusicRms);
+    return 10 * std::log10(sum / double(count));
 }
+
+// The loudness of an effect while it sounds in dB against the music's RMS.
+double overMusic(const std::vector<float>& x) { return soundingDb(x, x) - 20 * std::log10(kMusicRms); }
 
 // The gun (every fourth frame while firing), its hits and the items (up to
 // every third frame) play so often that they must stay soft and dull under
@@ -201,6 +206,80 @@ TEST(Sounds, HitItemAndExtraLifeDistinct) {
     EXPECT_LT(hit.second, hit.first);
     EXPECT_GT(item.second, item.first);
     EXPECT_GT(oneUp.second, oneUp.first);
+}
+
+// A sound as small speakers give it (no bass), weighted for loudness.
+std::vector<float> onSmallSpeaker(const std::vector<float>& x) {
+    return audio::filtered(x, {audio::smallSpeaker(), audio::kWeighting()});
+}
+
+// The two filters that stand for what the player hears, at points of their
+// responses: the small speakers' fourth-order high-pass (24 dB an octave)
+// and the loudness weighting (+0.69 dB at 1 kHz, the shelf's +4 dB above,
+// the low cut's -13 dB at 20 Hz).
+TEST(Sounds, SmallSpeakerAndLoudnessWeightingResponses) {
+    const struct {
+        bool speaker;
+        double hz, dB;
+    } cases[] = {{true, 125, -24.1}, {true, 250, -3.0}, {true, 2000, 0}, {false, 20, -13.3},
+                 {false, 1000, 0.69}, {false, 10000, 4.0}};
+    for (const auto& c : cases) {
+        std::vector<float> x(plat::kMixRate);
+        for (size_t i = 0; i < x.size(); ++i) x[i] = float(std::sin(2 * M_PI * c.hz * double(i) / plat::kMixRate));
+        std::vector<float> y = audio::filtered(x, {c.speaker ? audio::smallSpeaker() : audio::kWeighting()});
+        size_t settled = x.size() / 2;  // past the filters' start
+        EXPECT_NEAR(20 * std::log10(rms(y, settled, y.size()) / rms(x, settled, x.size())), c.dB, 0.15)
+            << c.hz << " Hz";
+    }
+}
+
+// On a laptop's or a phone's speakers, which lose the bass, every effect
+// still sounds over the game's two tunes as they do, weighted for loudness:
+// none more than 9 dB under either, none more than 6 dB over.
+TEST(Sounds, EffectsHoldTheirLevelOnSmallSpeakers) {
+    std::vector<double> tunes;
+    for (int n : {1, 2}) {
+        Tune t = decodeTune(n);
+        ASSERT_GT(t.rate, 0) << n;
+        double sum = 0;
+        for (const std::vector<float>* side : {&t.left, &t.right}) {
+            std::vector<float> heard = onSmallSpeaker(*side);
+            sum += std::pow(rms(heard, 0, heard.size()), 2) / 2;
+        }
+        tunes.push_back(10 * std::log10(sum));
+    }
+    for (const char* e : kEffects) {
+        std::vector<float> x = effectChannels(e)[0];
+        ASSERT_FALSE(x.empty()) << e;
+        double level = soundingDb(x, onSmallSpeaker(x));
+        for (size_t n = 0; n < tunes.size(); ++n) {
+            EXPECT_GE(level - tunes[n], -9) << e << " against c70_" << n + 1;
+            EXPECT_LE(level - tunes[n], 6) << e << " against c70_" << n + 1;
+        }
+    }
+}
+
+// The wall kick, an enemy's blast, a game-over letter and the gun lie in
+// registers of their own, as the hit, the item and the extra life do.
+TEST(Sounds, KickBlastGameOverAndGunDistinct) {
+    const char* const names[] = {"kick", "bomb", "gover", "shot"};
+    double centroid[4];
+    for (int i = 0; i < 4; ++i) centroid[i] = audio::centroid(audio::spectrum(effectChannels(names[i])[0]));
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_GT(std::max(centroid[i], centroid[j]) / std::min(centroid[i], centroid[j]), 1.4)
+                << names[i] << " " << centroid[i] << " Hz, " << names[j] << " " << centroid[j] << " Hz";
+}
+
+// Deep in the game the items sound up to every third frame, in trains of
+// seconds: each is soft where the ear is most sensitive, its energy from 2
+// to 4 kHz at least 6 dB below that of the pure glint it replaces (-49.6 dB
+// of full scale over a second).
+TEST(Sounds, ItemSoftWhereTheEarIsMostSensitive) {
+    std::vector<float> x = effectChannels("item")[0];
+    ASSERT_FALSE(x.empty());
+    double energy = audio::bandEnergy(audio::spectrum(x), 2000, 4000) / plat::kMixRate;
+    EXPECT_LE(10 * std::log10(energy), -55.6);
 }
 
 // Lengths as the game's schedule needs them, the mix's headroom, and the

@@ -5,12 +5,15 @@
 // audible band, so nothing folds back below the output's Nyquist frequency;
 // noise goes through proper low-pass filters. Every effect fades in and out
 // over a few milliseconds, so it starts and ends at silence. Levels are set
-// by loudness while the effect sounds, against the music's: the frequent
-// ones (the gun, its hits, the items) well below the music and out of the
-// melody's band (0.8 to 2.5 kHz), the rare big ones a little above it.
+// by loudness as the ear weighs it while the effect sounds, against the
+// music's: the frequent ones (the gun, its hits, the items) well below the
+// music and mostly out of the melody's band (0.8 to 2.5 kHz), the rare big
+// ones a little above it. Each has a body above 250 Hz, so that it carries
+// on a laptop's or a phone's small speakers as well.
 #include "Audio.h"
 
 #include "platform/hooks.h"
+#include "tests/support/BandEnergy.h"  // the loudness weighting, as the tests and the audio report weigh
 
 #include <algorithm>
 #include <cmath>
@@ -78,7 +81,7 @@ void tone(Wave& w, double start, double length, const Curve& freq, const Curve& 
 
 // A two-pole filter (the audio cookbook's low-pass, band-pass with 0 dB at
 // its centre, high-pass).
-struct Biquad {
+struct Biquad : audio::Section {
     enum Kind { LOW, BAND, HIGH };
     Biquad(Kind kind, double hz, double q) {
         double w0 = 2 * kPi * hz / kRate, alpha = std::sin(w0) / (2 * q), c = std::cos(w0), a0 = 1 + alpha;
@@ -88,13 +91,6 @@ struct Biquad {
         a1 = -2 * c / a0;
         a2 = (1 - alpha) / a0;
     }
-    double run(double x) {
-        double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-    double b0, b1, b2, a1, a2, z1 = 0, z2 = 0;
 };
 
 // Noise through a chain of filters, at level env(t).
@@ -152,10 +148,13 @@ Wave bound() {  // a springy boing on the companion's head
     return w;
 }
 
-Wave kick() {  // a push off the wall: a thump with a scuff
+// A push off the wall: a thump with the slap of a sole, which small speakers
+// keep when they lose the thump.
+Wave kick() {
     Wave w = silence(0.2);
     tone(w, 0, 0.2, sweep(180, 45, 0.12), decay(0.95, 0.05, 0.002), sine);
-    noise(w, 0, 0.03, lowPass(1800), decay(0.6, 0.006), 7);
+    tone(w, 0, 0.2, sweep(480, 280, 0.04), decay(0.9, 0.02, 0.001), triangle, 1500);
+    noise(w, 0, 0.03, bandPass(600, 1), decay(3.6, 0.008, 0.002), 7);
     fadeEnds(w, 0.001, 0.03);
     return w;
 }
@@ -181,16 +180,17 @@ Wave fix() {
     return w;
 }
 
-// The gun fires every fourth frame: a soft, low puff with a faint tick on
-// top, most of its energy below the melody. It is over within two of the
-// mixer's periods (46 ms), the least time between two shots once the
-// mixer's periods have rounded their starts, so that no shot is cut off
-// (which would click).
+// The gun fires every fourth frame: a dry, short click on a small puff,
+// above the low thumps of the kick, the blasts and the game over and below
+// the ear's most sensitive band. It is over within two of the mixer's
+// periods (46 ms), the least time between two shots once the mixer's
+// periods have rounded their starts, so that no shot is cut off (which
+// would click).
 Wave shot() {
     Wave w = silence(0.045);
-    tone(w, 0, 0.045, sweep(240, 90, 0.035), decay(0.8, 0.011, 0.0015), sine);
-    noise(w, 0, 0.045, lowPass(600), decay(1.4, 0.009, 0.001), 17);
-    noise(w, 0, 0.02, bandPass(3000, 2), decay(0.18, 0.003, 0.0005), 18);
+    tone(w, 0, 0.045, sweep(520, 220, 0.03), decay(0.4, 0.006, 0.0008), sine);
+    noise(w, 0, 0.045, lowPass(500), decay(0.3, 0.008, 0.001), 17);
+    noise(w, 0, 0.02, bandPass(700, 1), decay(1.4, 0.004, 0.0005), 18);
     fadeEnds(w, 0.001, 0.01);
     return w;
 }
@@ -218,27 +218,32 @@ Wave dead() {  // the last fall: a long buzzing dive into the deep
 // it follows.
 Wave hit() {
     Wave w = silence(0.045);
-    tone(w, 0, 0.045, sweep(620, 260, 0.035), decay(0.8, 0.011, 0.001), triangle, 1500);
+    tone(w, 0, 0.045, sweep(580, 240, 0.035), decay(0.8, 0.011, 0.001), triangle, 1500);
     noise(w, 0, 0.015, bandPass(2900, 3), decay(0.4, 0.003, 0.0005), 23);
     fadeEnds(w, 0.001, 0.01);
     return w;
 }
 
-Wave bomb() {  // an enemy blown up: a low crack and rumble
+// An enemy blown up: a sharp crack in the middle of the range over a low
+// rumble.
+Wave bomb() {
     Wave w = silence(0.6);
-    noise(w, 0, 0.6, lowPass(700), decay(1.0, 0.13, 0.002), 29);
-    noise(w, 0, 0.05, lowPass(2500), decay(0.4, 0.01, 0.001), 30);
+    noise(w, 0, 0.6, lowPass(700), decay(0.55, 0.13, 0.002), 29);
+    noise(w, 0, 0.15, bandPass(560, 0.9), decay(8.0, 0.04, 0.002), 30);
     tone(w, 0, 0.6, sweep(110, 40, 0.5), decay(0.6, 0.15, 0.002), sine);
     fadeEnds(w, 0.001, 0.08);
     return w;
 }
 
-Wave bomb2() {  // the boss: a deeper blast followed by a second, rolling one
+// The boss: a deeper blast followed by a second, rolling one, each opening
+// with a crack.
+Wave bomb2() {
     Wave w = silence(1.5);
-    noise(w, 0, 1.5, lowPass(450), decay(1.0, 0.4, 0.003), 31);
-    noise(w, 0, 0.08, lowPass(2000), decay(0.4, 0.02, 0.001), 32);
-    tone(w, 0, 1.5, sweep(80, 28, 1.2), decay(0.7, 0.4, 0.003), sine);
+    noise(w, 0, 1.5, lowPass(450), decay(1.0, 0.4, 0.03), 31);
+    noise(w, 0, 0.2, bandPass(650, 0.8), decay(2.4, 0.07, 0.004), 32);
+    tone(w, 0, 1.5, sweep(80, 28, 1.2), decay(0.7, 0.4, 0.03), sine);
     noise(w, 0.25, 1.25, lowPass(800), decay(0.7, 0.3, 0.01), 37);
+    noise(w, 0.25, 0.2, bandPass(900, 0.8), decay(1.6, 0.04, 0.002), 38);
     fadeEnds(w, 0.002, 0.25);
     return w;
 }
@@ -261,11 +266,13 @@ Wave oneUp() {
     return w;
 }
 
-// An EX item: a pure, quick upward glint above the melody, over before the
-// next one may start three frames later (two mixer periods, as the gun).
+// An EX item: a round, quick upward bell, below the extra life's register
+// and soft where the ear is most sensitive, since deep in the game items
+// come many times a second. Over before the next one may start three frames
+// later (two mixer periods, as the gun).
 Wave item() {
     Wave w = silence(0.044);
-    tone(w, 0, 0.044, sweep(2600, 3700, 0.032), decay(0.6, 0.013, 0.003), sine);
+    tone(w, 0, 0.044, sweep(630, 900, 0.032), decay(0.6, 0.013, 0.003), bell);
     fadeEnds(w, 0.002, 0.01);
     return w;
 }
@@ -277,15 +284,20 @@ Wave gover() {
     Wave w = silence(0.45);
     tone(w, 0, 0.45, fixed(note(-24)), decay(0.5, 0.09, 0.002), triangle);  // A2
     tone(w, 0, 0.45, fixed(note(-12)), decay(0.35, 0.06, 0.002), triangle);  // A3
-    tone(w, 0, 0.45, fixed(note(-5)), decay(0.12, 0.04, 0.002), square, 2000);  // E4
+    tone(w, 0, 0.45, fixed(note(-5)), decay(0.17, 0.04, 0.002), square, 2000);  // E4
     noise(w, 0, 0.05, lowPass(1500), decay(0.4, 0.012), 41);
     fadeEnds(w, 0.001, 0.05);
     return w;
 }
 
 // The RMS over the twentieths of a second that sound (within 30 dB of the
-// loudest): the effect's loudness while the player hears it.
-double loudness(const Wave& w) {
+// loudest), weighted as the ear hears loudness (the bass counts less than
+// in a plain RMS, the highs more): the effect's loudness while the player
+// hears it.
+double loudness(Wave w) {
+    std::vector<audio::Section> weighting = audio::kWeighting();
+    for (double& v : w)
+        for (audio::Section& s : weighting) v = s.run(v);
     const size_t window = kRate / 20;
     std::vector<double> sums;
     double loudest = 0;
@@ -306,19 +318,19 @@ double loudness(const Wave& w) {
 }  // namespace
 
 bool makeSounds(const std::string& out) {
-    // Loudness while sounding, in dB against the music's RMS, as the player
-    // hears it (with the game's +3 dB on the effects): the gun, its hits and
-    // the items, which play many times a second, far below; the player's
-    // mishaps and the boss's end above.
+    // Weighted loudness while sounding, in dB against the music's RMS, as the
+    // player hears it (with the game's +3 dB on the effects): the gun, its
+    // hits and the items, which play many times a second, far below; the
+    // player's mishaps and the boss's end above.
     const struct {
         const char* name;
         Wave (*make)();
         double overMusic;
     } effects[] = {
-        {"SE_start", start, -1}, {"SE_bound", bound, -3},   {"SE_kick", kick, -3},  {"SE_shoot", shoot, -10},
-        {"SE_fix", fix, -9},     {"SE_shot", shot, -13},    {"SE_damage", damage, 2}, {"SE_dead", dead, 4},
-        {"SE_hit", hit, -12},    {"SE_bomb", bomb, -7},     {"SE_bomb2", bomb2, 3}, {"SE_pi", pi, 2},
-        {"SE_1up", oneUp, -1},   {"SE_item", item, -13},    {"SE_gover", gover, -3},
+        {"SE_start", start, -1.5}, {"SE_bound", bound, -3},     {"SE_kick", kick, -3},       {"SE_shoot", shoot, -10},
+        {"SE_fix", fix, -9},       {"SE_shot", shot, -10.5},    {"SE_damage", damage, -0.5}, {"SE_dead", dead, 2},
+        {"SE_hit", hit, -10.5},    {"SE_bomb", bomb, -6},       {"SE_bomb2", bomb2, 0.5},    {"SE_pi", pi, -1.5},
+        {"SE_1up", oneUp, -1.5},   {"SE_item", item, -11},      {"SE_gover", gover, 0},
     };
     bool ok = true;
     for (const auto& e : effects) {
