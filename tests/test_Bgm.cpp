@@ -75,12 +75,15 @@ bool waitFor(bool playing, int ms) {
     return plat::musicPlaying() == playing;
 }
 
+// A play returns before its file is read: the music starts a moment later
+// on its own, unless a stop or another play came first.
 TEST(Bgm, TheBuiltInPlayerPlaysOnceOrForeverFadesAndNeverBlocks) {
     TempDir dir;
     bgmInitialize(true);
     ASSERT_NE(bgmPlayer, nullptr);
     const std::string tune = std::string(RUN_DIR) + "/snd/c70_1.ogg";
     bgmPlay(tune.c_str(), true);
+    plat::waitForMusicStart();
     EXPECT_TRUE(plat::musicPlaying());
     auto t0 = std::chrono::steady_clock::now();
     bgmFadeOut(200);
@@ -88,14 +91,31 @@ TEST(Bgm, TheBuiltInPlayerPlaysOnceOrForeverFadesAndNeverBlocks) {
     EXPECT_TRUE(plat::musicPlaying());  // fading
     bgmPlay(tune.c_str(), false);       // replaces the fading music at once
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    plat::waitForMusicStart();
     EXPECT_TRUE(plat::musicPlaying());
     bgmFadeOut(100);
     EXPECT_TRUE(waitFor(false, 1500));
     bgmPlay("snd/missing.ogg", true);  // silent, not an error
+    plat::waitForMusicStart();
     EXPECT_FALSE(plat::musicPlaying());
+    // Stopped, or faded to nothing, before it started: it never sounds.
     bgmPlay(tune.c_str(), true);
     bgmStop();
+    plat::waitForMusicStart();
     EXPECT_FALSE(plat::musicPlaying());
+    bgmPlay(tune.c_str(), true);
+    bgmFadeOut(0);
+    plat::waitForMusicStart();
+    EXPECT_FALSE(plat::musicPlaying());
+    // Faded before it started: it starts that far into the fade and ends with it.
+    bgmPlay(tune.c_str(), true);
+    bgmFadeOut(50);
+    EXPECT_TRUE(waitFor(false, 1000));
+    // The second of two plays in a row is the one that sounds.
+    bgmPlay("snd/missing.ogg", true);
+    bgmPlay(tune.c_str(), true);
+    plat::waitForMusicStart();
+    EXPECT_TRUE(plat::musicPlaying());
     bgmPlay(tune.c_str(), true);
     bgmDispose();
     EXPECT_FALSE(plat::musicPlaying());
@@ -110,6 +130,7 @@ TEST(Bgm, TheFadeTimeCountsInUnitsOfTwoMilliseconds) {
     ASSERT_NE(bgmPlayer, nullptr);
     const std::string tune = std::string(RUN_DIR) + "/snd/c70_1.ogg";
     bgmPlay(tune.c_str(), true);
+    plat::waitForMusicStart();
     ASSERT_TRUE(plat::musicPlaying());
     auto t0 = std::chrono::steady_clock::now();
     bgmFadeOut(250);
@@ -137,10 +158,12 @@ TEST(Bgm, ARepeatingTuneSoundsPastItsEndAndAOnceTuneStops) {
     };
     const int sounding = int(0.05 * 32768);  // the tone's peak is about 0.14 of full scale
     bgmPlay("short.ogg", true);
+    plat::waitForMusicStart();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // four lengths
     EXPECT_TRUE(plat::musicPlaying());
     EXPECT_GT(peakOver(300), sounding);
     bgmPlay("short.ogg", false);
+    plat::waitForMusicStart();
     EXPECT_GT(peakOver(100), sounding);
     EXPECT_TRUE(waitFor(false, 1000));
     EXPECT_EQ(peakOver(300), 0);
