@@ -170,4 +170,64 @@ TEST(Bgm, ARepeatingTuneSoundsPastItsEndAndAOnceTuneStops) {
     bgmDispose();
 }
 
+// Loop points in a tune's comments are never honoured: repeating, the
+// whole tune plays. With a one-sample loop at its start the mixer would
+// repeat that sample (silence) forever, seeking at every sample.
+TEST(Bgm, ATunesLoopTagsAreNotHonoured) {
+    TempDir dir;
+    const int rate = 44100;
+    std::vector<float> tune(size_t(rate * 0.6));  // 0.3 s of silence, then 0.3 s of a tone
+    for (size_t i = tune.size() / 2; i < tune.size(); ++i) tune[i] = float(std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    bgmInitialize(true);
+    ASSERT_NE(bgmPlayer, nullptr);
+    const int sounding = int(0.05 * 32768);
+    for (const std::vector<std::string>& tags :
+         {std::vector<std::string>{"LOOPSTART=0", "LOOPLENGTH=1"}, std::vector<std::string>{"LOOP_START=0", "LOOPEND=1"}}) {
+        ASSERT_TRUE(writeOgg("tagged.ogg", tune, rate, kMusicRms, tags));
+        bgmPlay("tagged.ogg", true);
+        plat::waitForMusicStart();
+        plat::takeSoundPeak();
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        EXPECT_GT(plat::takeSoundPeak(), sounding) << tags[1];
+        EXPECT_TRUE(plat::musicPlaying()) << tags[1];
+    }
+    bgmDispose();
+}
+
+// The resident memory of this process, in bytes.
+size_t residentBytes() {
+    std::string status = readFile("/proc/self/status");
+    size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? 0 : size_t(std::stoull(status.substr(at + 6))) * 1024;
+}
+
+// A tune of any size: the play returns at once, and neither the tune while
+// it plays nor a refused one holds memory in proportion to its size.
+TEST(Bgm, ALargeTuneNeitherBlocksThePlayNorStaysInMemory) {
+    TempDir dir;
+    const int rate = 44100;
+    std::vector<float> tone(static_cast<size_t>(rate));
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    const size_t large = size_t(32) << 20;
+    ASSERT_TRUE(writeOgg("large.ogg", tone, rate, kMusicRms, {"PICTURE=" + std::string(large, 'p')}));
+    {
+        std::string bytes = readFile("large.ogg");
+        ASSERT_GT(bytes.size(), large);
+        bytes[bytes.size() - 1] ^= 1;  // the last page's CRC no longer holds
+        writeFile("refused.ogg", bytes);
+    }
+    bgmInitialize(true);
+    ASSERT_NE(bgmPlayer, nullptr);
+    for (const char* file : {"large.ogg", "refused.ogg"}) {
+        const size_t before = residentBytes();
+        auto t0 = std::chrono::steady_clock::now();
+        bgmPlay(file, true);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20)) << file;
+        plat::waitForMusicStart();
+        EXPECT_EQ(plat::musicPlaying(), std::string(file) == "large.ogg") << file;
+        EXPECT_LT(residentBytes(), before + (16u << 20)) << file;
+    }
+    bgmDispose();
+}
+
 }  // namespace

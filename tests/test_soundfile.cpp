@@ -389,21 +389,55 @@ TEST(SoundFileLoad, ARefusedEffectFailsItsLoadAndAsksForNoLargeBlock) {
     CoUninitialize();
 }
 
-// A refused tune plays nothing, at once and silently; a good one plays.
-TEST(SoundFileLoad, ARefusedTunePlaysNothing) {
+// Through the real player: a tune with bytes after its stream, a second
+// stream chained to it or its last page cut off plays; a refused one plays
+// nothing and says why on standard error, in one line; a missing one stays
+// silent as it always did. The play returns before the file is read.
+TEST(SoundFileLoad, ARefusedTunePlaysNothingAndSaysWhy) {
     TempDir dir;
-    shortTune("good.ogg", 0.5);
+    const std::string good = shortTune("good.ogg", 4.0);
+    const std::vector<size_t> pages = pagesOf(good);
+    ASSERT_GE(pages.size(), 4u);
+    std::string chained = good;
+    for (size_t p : pages) {
+        std::string page = good.substr(p, pageSize(good, p));
+        page[14] ^= 1;
+        recrc(page, 0);
+        chained += page;
+    }
+    writeFile("id3.ogg", good + "TAG" + std::string(125, ' '));
+    writeFile("chained.ogg", chained);
+    writeFile("cut.ogg", good.substr(0, pages.back() + 30));
     writeFile("two-streams.ogg", corpus("ogg", "ogg-pagein-negative-memmove.ogg"));
     writeFile("wave.ogg", kWav);
     ASSERT_EQ(mkfifo("fifo.ogg", 0644), 0);
+    struct Case {
+        const char* file;
+        const char* why;  // null: it plays
+    };
+    const Case cases[] = {
+        {"good.ogg", nullptr},
+        {"id3.ogg", nullptr},
+        {"chained.ogg", nullptr},
+        {"cut.ogg", nullptr},
+        {"two-streams.ogg", "Ogg page CRC wrong"},
+        {"wave.ogg", "not an Ogg file"},
+        {"fifo.ogg", "not a regular file"},
+        {"missing.ogg", ""},
+    };
     bgmInitialize(true);
     ASSERT_NE(bgmPlayer, nullptr);
-    for (const char* file : {"two-streams.ogg", "wave.ogg", "fifo.ogg", "good.ogg"}) {
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
         auto t0 = std::chrono::steady_clock::now();
-        bgmPlay(file, false);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500)) << file;
+        bgmPlay(c.file, false);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100)) << c.file;
         plat::waitForMusicStart();
-        EXPECT_EQ(plat::musicPlaying(), std::string(file) == "good.ogg") << file;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(plat::musicPlaying(), c.why == nullptr) << c.file;
+        const std::string line = c.why == nullptr || *c.why == 0 ? ""
+                                 : std::string("Mirokane: sound file refused: ") + c.file + ": " + c.why + "\n";
+        EXPECT_EQ(said, line) << c.file;
     }
     bgmDispose();
 }
