@@ -65,18 +65,28 @@ std::string checkFormatChunk(const uint8_t* p, uint32_t length, WavFormat& f) {
 }
 
 // The CRC of Ogg pages: polynomial 0x04C11DB7, most significant bit first,
-// no initial or final inversion.
+// no initial or final inversion. Eight bytes a step through eight tables
+// (table k gives a byte's share k bytes before the end of the step): a
+// tune is checked whole before it plays, so this sets how soon it sounds.
 uint32_t oggCrc(const uint8_t* p, size_t n, uint32_t c = 0) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
+    typedef std::array<std::array<uint32_t, 256>, 8> Tables;
+    static const Tables t = [] {
+        Tables t{};
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t r = i << 24;
             for (int k = 0; k < 8; ++k) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
-            t[i] = r;
+            t[0][i] = r;
         }
+        for (size_t k = 1; k < 8; ++k)
+            for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 24];
         return t;
     }();
-    for (size_t i = 0; i < n; ++i) c = (c << 8) ^ table[((c >> 24) ^ p[i]) & 0xFF];
+    for (; n >= 8; n -= 8, p += 8) {
+        uint32_t hi = c ^ be32(p);
+        c = t[7][hi >> 24] ^ t[6][(hi >> 16) & 0xFF] ^ t[5][(hi >> 8) & 0xFF] ^ t[4][hi & 0xFF] ^ t[3][p[4]] ^
+            t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; n > 0; --n, ++p) c = (c << 8) ^ t[0][((c >> 24) ^ *p) & 0xFF];
     return c;
 }
 
