@@ -4,13 +4,18 @@
 // page by page and opened from memory, then played) and against a bare
 // SDL2_mixer load of the file and play, in the same run. Medians of 21
 // plays each. Run from the run folder, or give it; further arguments are
-// more tunes to time, each also with the resident memory while it plays.
+// more tunes to time, each also with the resident memory while it plays
+// and how fast the mixer gets through it repeating (SDL's disk output
+// without pauses, in a child process: through bgmPlay and through a bare
+// Mix_LoadMUS of the file), in multiples of real time.
 #include "devices/Bgm.h"
 #include "platform/hooks.h"
 #include "platform/soundfile.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,6 +61,45 @@ Mix_Music* barePlay(const std::string& path) {
     return music;
 }
 
+// In a child process, before this one starts SDL: the mixer's output over
+// one second of the tune repeating, as a multiple of real time.
+double mixSpeed(const std::string& path, bool bare) {
+    char out[] = "/tmp/bench-bgm-mix-XXXXXX";
+    int fd = mkstemp(out);
+    int pipeFds[2];
+    if (fd < 0 || pipe(pipeFds) != 0) return 0;
+    close(fd);
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", out, 1);
+        setenv("SDL_DISKAUDIODELAY", "0", 1);
+        bgmInitialize(true);
+        if (bare) {
+            barePlay(path);
+        } else {
+            bgmPlay(path.c_str(), true);
+            plat::waitForMusicStart();
+        }
+        struct stat st;
+        stat(out, &st);
+        const off_t start = st.st_size;
+        SDL_Delay(1000);
+        stat(out, &st);
+        double speed = double(st.st_size - start) / (44100.0 * 4);
+        if (write(pipeFds[1], &speed, sizeof speed) != sizeof speed) _exit(1);
+        _exit(0);  // no clean-up: the mixer may be deep in the tune
+    }
+    close(pipeFds[1]);
+    double speed = 0;
+    if (read(pipeFds[0], &speed, sizeof speed) != sizeof speed) speed = 0;
+    close(pipeFds[0]);
+    waitpid(child, nullptr, 0);
+    unlink(out);
+    return speed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +112,11 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= 5; ++i) tunes.push_back("snd/c70_" + std::to_string(i) + ".ogg");
     const size_t gameTunes = tunes.size();
     for (int i = 2; i < argc; ++i) tunes.push_back(argv[i]);
+    std::vector<double> speed, bareSpeed;
+    for (size_t t = gameTunes; t < tunes.size(); ++t) {
+        speed.push_back(mixSpeed(tunes[t], false));
+        bareSpeed.push_back(mixSpeed(tunes[t], true));
+    }
     bgmInitialize(true);
     if (bgmPlayer == nullptr) {
         fprintf(stderr, "no music player\n");
@@ -103,7 +152,9 @@ int main(int argc, char** argv) {
             if (music != nullptr) Mix_FreeMusic(music);
         }
         printf("%-24s %12.3f %12.3f %12.3f %12.3f", path.c_str(), median(call), median(sound), median(old), median(bare));
-        if (t >= gameTunes) printf("   %.1f MiB resident while it played", resident);
+        if (t >= gameTunes)
+            printf("   %.1f MiB resident while it played; mixed repeating at %.1fx real time (bare load %.1fx)", resident,
+                   speed[t - gameTunes], bareSpeed[t - gameTunes]);
         printf("\n");
     }
     printf("bgmPlay: the call; until sound: the call to the music started, on the player's thread;\n"
