@@ -145,6 +145,18 @@ void recrc(std::string& ogg, size_t pos) {
     ogg.replace(pos + 22, 4, le(c, 4));
 }
 
+// The stream followed by a copy of itself as a second, chained stream.
+std::string chainedTwice(const std::string& ogg) {
+    std::string chained = ogg;
+    for (size_t p : pagesOf(ogg)) {
+        std::string page = ogg.substr(p, pageSize(ogg, p));
+        page[14] ^= 1;  // another serial number
+        recrc(page, 0);
+        chained += page;
+    }
+    return chained;
+}
+
 std::string shortTune(const std::string& path, double seconds) {
     const int rate = 44100;
     std::vector<float> tone(size_t(rate * seconds));
@@ -193,13 +205,7 @@ TEST(SoundFile, AnOggIsOneStreamOfWholePagesInSequenceOpenedByTheVorbisHeaders) 
         return s;
     };
     // A second stream after the first, and the fuzzer's two streams with every whole page's CRC mended.
-    std::string chained = ogg;
-    for (size_t p : pages) {
-        std::string page = ogg.substr(p, pageSize(ogg, p));
-        page[14] ^= 1;
-        recrc(page, 0);
-        chained += page;
-    }
+    const std::string chained = chainedTwice(ogg);
     std::string twoStreams = corpus("ogg", "ogg-pagein-negative-memmove.ogg");
     for (size_t p : pagesOf(twoStreams))
         if (p + pageSize(twoStreams, p) <= twoStreams.size()) recrc(twoStreams, p);  // the last is cut short
@@ -398,15 +404,8 @@ TEST(SoundFileLoad, ARefusedTunePlaysNothingAndSaysWhy) {
     const std::string good = shortTune("good.ogg", 4.0);
     const std::vector<size_t> pages = pagesOf(good);
     ASSERT_GE(pages.size(), 4u);
-    std::string chained = good;
-    for (size_t p : pages) {
-        std::string page = good.substr(p, pageSize(good, p));
-        page[14] ^= 1;
-        recrc(page, 0);
-        chained += page;
-    }
     writeFile("id3.ogg", good + "TAG" + std::string(125, ' '));
-    writeFile("chained.ogg", chained);
+    writeFile("chained.ogg", chainedTwice(good));
     writeFile("cut.ogg", good.substr(0, pages.back() + 30));
     writeFile("two-streams.ogg", corpus("ogg", "ogg-pagein-negative-memmove.ogg"));
     writeFile("wave.ogg", kWav);
