@@ -2,7 +2,9 @@
 // walked chunk by chunk, every stated size within the bytes that are there,
 // with one usable format chunk before its samples; an Ogg file is checked
 // page by page: whole pages with right CRCs, one logical stream in sequence,
-// opened by the three Vorbis headers. The decoders behind them trust these
+// opened by the three Vorbis headers. The tune ends before the first bytes
+// that begin no page, a page that the file's end cuts off, or a stream
+// chained after its last page; nothing from there on reaches the decoder. The decoders behind them trust these
 // structures and, on damaged files, read past buffers, ask for gigabytes or
 // crash on the audio thread.
 #pragma once

@@ -193,7 +193,8 @@ void loaderThread(Player* p) {
             p->music = music;
             Mix_HaltMusic();  // whatever else plays, so that playing never waits for its fade
             applyVolume(p->requestVolume);
-            Mix_PlayMusic(music, p->requestLoops);
+            if (Mix_PlayMusic(music, p->requestLoops) != 0)
+                plat::reportRefused(path, std::string("the decoder cannot play it: ") + Mix_GetError());
             if (p->fadePending) {
                 auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                    p->fadeAsked);

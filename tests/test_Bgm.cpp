@@ -201,6 +201,59 @@ size_t residentBytes() {
     return at == std::string::npos ? 0 : size_t(std::stoull(status.substr(at + 6))) * 1024;
 }
 
+std::string le(uint64_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
+    return s;
+}
+size_t pageLength(const std::string& ogg, size_t at) {
+    size_t n = 27 + uint8_t(ogg[at + 26]);
+    for (size_t i = 0; i < uint8_t(ogg[at + 26]); ++i) n += uint8_t(ogg[at + 27 + i]);
+    return n;
+}
+// The page with its CRC set.
+std::string withCrc(std::string page) {
+    page.replace(22, 4, std::string(4, '\0'));
+    uint32_t c = 0;
+    for (char byte : page) {
+        c ^= uint32_t(uint8_t(byte)) << 24;
+        for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+    }
+    return page.replace(22, 4, le(c, 4));
+}
+
+// A tune of the generator's (its comments and codebooks on its second page)
+// with one comment of `size` bytes in place of its own: the headers paged
+// anew, the audio pages numbered on after them.
+std::string withLargeComment(const std::string& ogg, size_t size) {
+    const size_t second = pageLength(ogg, 0), audio = second + pageLength(ogg, second);
+    const size_t segments = uint8_t(ogg[second + 26]);
+    size_t at = second + 27 + segments, commentLength = 0;
+    for (size_t i = 0; i < segments && (i == 0 || uint8_t(ogg[second + 26 + i]) == 255); ++i)
+        commentLength += uint8_t(ogg[second + 27 + i]);
+    const std::string setup = ogg.substr(at + commentLength, audio - at - commentLength);
+    const std::string tag = "PICTURE=" + std::string(size, 'p');
+    const std::string comment = std::string("\x03vorbis", 7) + le(0, 4) + le(1, 4) + le(tag.size(), 4) + tag + "\x01";
+    std::string laces, body = comment + setup;
+    for (const std::string* packet : {&comment, &setup})
+        laces += std::string(packet->size() / 255, char(255)) + char(packet->size() % 255);
+    const std::string serial = ogg.substr(14, 4);
+    std::string out = ogg.substr(0, second);
+    uint32_t sequence = 1;
+    for (size_t first = 0, from = 0; first < laces.size(); first += 255) {
+        std::string table = laces.substr(first, 255);
+        size_t length = 0;
+        for (char lace : table) length += uint8_t(lace);
+        const bool continued = first > 0 && uint8_t(laces[first - 1]) == 255;
+        out += withCrc("OggS" + std::string(1, '\0') + char(continued ? 1 : 0) + le(0, 8) + serial + le(sequence++, 4) +
+                       le(0, 4) + char(table.size()) + table + body.substr(from, length));
+        from += length;
+    }
+    for (size_t pos = audio; pos < ogg.size(); pos += pageLength(ogg, pos))
+        out += withCrc(ogg.substr(pos, pageLength(ogg, pos)).replace(18, 4, le(sequence++, 4)));
+    return out;
+}
+
 // A tune of any size: the play returns at once, and neither the tune while
 // it plays nor a refused one holds memory in proportion to its size.
 TEST(Bgm, ALargeTuneNeitherBlocksThePlayNorStaysInMemory) {
@@ -209,10 +262,11 @@ TEST(Bgm, ALargeTuneNeitherBlocksThePlayNorStaysInMemory) {
     std::vector<float> tone(static_cast<size_t>(rate));
     for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(std::sin(2 * M_PI * 440.0 * double(i) / rate));
     const size_t large = size_t(32) << 20;
-    ASSERT_TRUE(writeOgg("large.ogg", tone, rate, kMusicRms, {"PICTURE=" + std::string(large, 'p')}));
+    ASSERT_TRUE(writeOgg("tune.ogg", tone, rate, kMusicRms));
     {
-        std::string bytes = readFile("large.ogg");
+        std::string bytes = withLargeComment(readFile("tune.ogg"), large);
         ASSERT_GT(bytes.size(), large);
+        writeFile("large.ogg", bytes);
         bytes[bytes.size() - 1] ^= 1;  // the last page's CRC no longer holds
         writeFile("refused.ogg", bytes);
     }

@@ -1,7 +1,8 @@
 // What may reach the mixer's decoders: a WAV whose chunks all lie within the
 // file, with one usable format chunk before its samples; an Ogg file of one
 // logical stream, its pages whole, in sequence and with right CRCs, opened by
-// the three Vorbis headers. And what the game does with a refused file.
+// the three Vorbis headers, up to the bytes after it. And what the game does
+// with a refused file.
 #include "platform/soundfile.h"
 
 #include "devices/Bgm.h"
@@ -409,10 +410,11 @@ TEST(SoundFileLoad, ARefusedTunePlaysNothingAndSaysWhy) {
     writeFile("cut.ogg", good.substr(0, pages.back() + 30));
     writeFile("two-streams.ogg", corpus("ogg", "ogg-pagein-negative-memmove.ogg"));
     writeFile("wave.ogg", kWav);
+    writeFile("headers.ogg", good.substr(0, pages[2]));
     ASSERT_EQ(mkfifo("fifo.ogg", 0644), 0);
     struct Case {
         const char* file;
-        const char* why;  // null: it plays
+        const char* why;  // null: it plays; the line's reason begins with it
     };
     const Case cases[] = {
         {"good.ogg", nullptr},
@@ -422,6 +424,7 @@ TEST(SoundFileLoad, ARefusedTunePlaysNothingAndSaysWhy) {
         {"two-streams.ogg", "Ogg page CRC wrong"},
         {"wave.ogg", "not an Ogg file"},
         {"fifo.ogg", "not a regular file"},
+        {"headers.ogg", "the decoder cannot play it: "},  // no audio
         {"missing.ogg", ""},
     };
     bgmInitialize(true);
@@ -434,9 +437,14 @@ TEST(SoundFileLoad, ARefusedTunePlaysNothingAndSaysWhy) {
         plat::waitForMusicStart();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(plat::musicPlaying(), c.why == nullptr) << c.file;
-        const std::string line = c.why == nullptr || *c.why == 0 ? ""
-                                 : std::string("Mirokane: sound file refused: ") + c.file + ": " + c.why + "\n";
-        EXPECT_EQ(said, line) << c.file;
+        if (c.why == nullptr || *c.why == 0) {
+            EXPECT_EQ(said, "") << c.file;
+        } else {
+            EXPECT_EQ(said.substr(0, said.size() - 1).find('\n'), std::string::npos) << said;
+            const std::string line = std::string("Mirokane: sound file refused: ") + c.file + ": " + c.why;
+            EXPECT_EQ(said.substr(0, line.size()), line) << said;
+            EXPECT_EQ(said.back(), '\n') << said;
+        }
     }
     bgmDispose();
 }
