@@ -4,7 +4,7 @@
 // page by page and opened from memory, then played) and against a bare
 // SDL2_mixer load of the file and play, in the same run. Medians of 21
 // plays each. Run from the run folder, or give it; further arguments are
-// more tunes to time, each also with the resident memory while it plays
+// more tunes to time, each also with the resident memory after its plays
 // and how fast the mixer gets through it repeating (SDL's disk output
 // without pauses, in a child process: through bgmPlay and through a bare
 // Mix_LoadMUS of the file), in multiples of real time.
@@ -87,7 +87,7 @@ double mixSpeed(const std::string& path, bool bare) {
         const off_t start = st.st_size;
         SDL_Delay(1000);
         stat(out, &st);
-        double speed = double(st.st_size - start) / (44100.0 * 4);
+        double speed = plat::musicPlaying() ? double(st.st_size - start) / (44100.0 * 4) : -1;
         if (write(pipeFds[1], &speed, sizeof speed) != sizeof speed) _exit(1);
         _exit(0);  // no clean-up: the mixer may be deep in the tune
     }
@@ -152,9 +152,14 @@ int main(int argc, char** argv) {
             if (music != nullptr) Mix_FreeMusic(music);
         }
         printf("%-24s %12.3f %12.3f %12.3f %12.3f", path.c_str(), median(call), median(sound), median(old), median(bare));
-        if (t >= gameTunes)
-            printf("   %.1f MiB resident while it played; mixed repeating at %.1fx real time (bare load %.1fx)", resident,
-                   speed[t - gameTunes], bareSpeed[t - gameTunes]);
+        if (t >= gameTunes) {
+            printf("   %.1f MiB resident after the play", resident);
+            if (speed[t - gameTunes] >= 0 && bareSpeed[t - gameTunes] >= 0)
+                printf("; mixed repeating at %.1fx real time (bare load %.1fx)", speed[t - gameTunes],
+                       bareSpeed[t - gameTunes]);
+            else
+                printf("; not played");
+        }
         printf("\n");
     }
     printf("bgmPlay: the call; until sound: the call to the music started, on the player's thread;\n"
