@@ -102,6 +102,10 @@ void setEffectsRoom(bool on);
 int takeSoundPeak();
 // Whether the music player's output is playing (also while it fades).
 bool musicPlaying();
+// Waits until every music player has started, or given up, the tune of its
+// last play: a play returns at once and its file is read on a thread of
+// the player's own.
+void waitForMusicStart();
 
 // The mixer-channel calls through which the sound effects start and stop,
 // for tests of their order. SDL_mixer mixes on its own thread between any

@@ -2,13 +2,16 @@
 // walked chunk by chunk, every stated size within the bytes that are there,
 // with one usable format chunk before its samples; an Ogg file is checked
 // page by page: whole pages with right CRCs, one logical stream in sequence,
-// opened by the three Vorbis headers. The decoders behind them trust these
+// opened by the three Vorbis headers. The tune ends before the first bytes
+// that begin no page, a page that the file's end cuts off, or a stream
+// chained after its last page; nothing from there on reaches the decoder. The decoders behind them trust these
 // structures and, on damaged files, read past buffers, ask for gigabytes or
 // crash on the audio thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace plat {
@@ -27,6 +30,22 @@ struct WavFormat {
 // "" when the file may go to the decoder, otherwise why it may not.
 std::string checkWav(const void* data, size_t size, WavFormat& format);
 std::string checkOgg(const void* data, size_t size);
+
+// An Ogg tune as the music decoder gets it: its Vorbis headers made anew
+// without the comments (the mixer would honour loop points there, and a
+// comment may be of any size), then the file's own audio pages from
+// `audioAt` up to `end`, where the first logical stream's last whole page
+// ends. What follows is never read: a tag appended to the file, a chained
+// second stream, a page cut off.
+struct OggTune {
+    std::string headers;
+    size_t audioAt = 0;
+    size_t end = 0;
+};
+std::string checkOgg(const void* data, size_t size, OggTune& tune);
+// The same, read from an open file page by page in bounded memory; gives
+// up with "stopped" as soon as `stop` answers true (asked between pages).
+std::string checkOggFile(int fd, OggTune& tune, const std::function<bool()>& stop);
 
 // The CRC that an Ogg page of `size` bytes must carry (its CRC field counts as zero).
 uint32_t oggPageCrc(const uint8_t* page, size_t size);

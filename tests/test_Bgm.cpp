@@ -75,12 +75,15 @@ bool waitFor(bool playing, int ms) {
     return plat::musicPlaying() == playing;
 }
 
+// A play returns before its file is read: the music starts a moment later
+// on its own, unless a stop or another play came first.
 TEST(Bgm, TheBuiltInPlayerPlaysOnceOrForeverFadesAndNeverBlocks) {
     TempDir dir;
     bgmInitialize(true);
     ASSERT_NE(bgmPlayer, nullptr);
     const std::string tune = std::string(RUN_DIR) + "/snd/c70_1.ogg";
     bgmPlay(tune.c_str(), true);
+    plat::waitForMusicStart();
     EXPECT_TRUE(plat::musicPlaying());
     auto t0 = std::chrono::steady_clock::now();
     bgmFadeOut(200);
@@ -88,14 +91,31 @@ TEST(Bgm, TheBuiltInPlayerPlaysOnceOrForeverFadesAndNeverBlocks) {
     EXPECT_TRUE(plat::musicPlaying());  // fading
     bgmPlay(tune.c_str(), false);       // replaces the fading music at once
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100));
+    plat::waitForMusicStart();
     EXPECT_TRUE(plat::musicPlaying());
     bgmFadeOut(100);
     EXPECT_TRUE(waitFor(false, 1500));
     bgmPlay("snd/missing.ogg", true);  // silent, not an error
+    plat::waitForMusicStart();
     EXPECT_FALSE(plat::musicPlaying());
+    // Stopped, or faded to nothing, before it started: it never sounds.
     bgmPlay(tune.c_str(), true);
     bgmStop();
+    plat::waitForMusicStart();
     EXPECT_FALSE(plat::musicPlaying());
+    bgmPlay(tune.c_str(), true);
+    bgmFadeOut(0);
+    plat::waitForMusicStart();
+    EXPECT_FALSE(plat::musicPlaying());
+    // Faded before it started: it starts that far into the fade and ends with it.
+    bgmPlay(tune.c_str(), true);
+    bgmFadeOut(50);
+    EXPECT_TRUE(waitFor(false, 1000));
+    // The second of two plays in a row is the one that sounds.
+    bgmPlay("snd/missing.ogg", true);
+    bgmPlay(tune.c_str(), true);
+    plat::waitForMusicStart();
+    EXPECT_TRUE(plat::musicPlaying());
     bgmPlay(tune.c_str(), true);
     bgmDispose();
     EXPECT_FALSE(plat::musicPlaying());
@@ -110,6 +130,7 @@ TEST(Bgm, TheFadeTimeCountsInUnitsOfTwoMilliseconds) {
     ASSERT_NE(bgmPlayer, nullptr);
     const std::string tune = std::string(RUN_DIR) + "/snd/c70_1.ogg";
     bgmPlay(tune.c_str(), true);
+    plat::waitForMusicStart();
     ASSERT_TRUE(plat::musicPlaying());
     auto t0 = std::chrono::steady_clock::now();
     bgmFadeOut(250);
@@ -137,13 +158,129 @@ TEST(Bgm, ARepeatingTuneSoundsPastItsEndAndAOnceTuneStops) {
     };
     const int sounding = int(0.05 * 32768);  // the tone's peak is about 0.14 of full scale
     bgmPlay("short.ogg", true);
+    plat::waitForMusicStart();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // four lengths
     EXPECT_TRUE(plat::musicPlaying());
     EXPECT_GT(peakOver(300), sounding);
     bgmPlay("short.ogg", false);
+    plat::waitForMusicStart();
     EXPECT_GT(peakOver(100), sounding);
     EXPECT_TRUE(waitFor(false, 1000));
     EXPECT_EQ(peakOver(300), 0);
+    bgmDispose();
+}
+
+// Loop points in a tune's comments are never honoured: repeating, the
+// whole tune plays. With a one-sample loop at its start the mixer would
+// repeat that sample (silence) forever, seeking at every sample.
+TEST(Bgm, ATunesLoopTagsAreNotHonoured) {
+    TempDir dir;
+    const int rate = 44100;
+    std::vector<float> tune(size_t(rate * 0.6));  // 0.3 s of silence, then 0.3 s of a tone
+    for (size_t i = tune.size() / 2; i < tune.size(); ++i) tune[i] = float(std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    bgmInitialize(true);
+    ASSERT_NE(bgmPlayer, nullptr);
+    const int sounding = int(0.05 * 32768);
+    for (const std::vector<std::string>& tags :
+         {std::vector<std::string>{"LOOPSTART=0", "LOOPLENGTH=1"}, std::vector<std::string>{"LOOP_START=0", "LOOPEND=1"}}) {
+        ASSERT_TRUE(writeOgg("tagged.ogg", tune, rate, kMusicRms, tags));
+        bgmPlay("tagged.ogg", true);
+        plat::waitForMusicStart();
+        plat::takeSoundPeak();
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        EXPECT_GT(plat::takeSoundPeak(), sounding) << tags[1];
+        EXPECT_TRUE(plat::musicPlaying()) << tags[1];
+    }
+    bgmDispose();
+}
+
+// The resident memory of this process, in bytes.
+size_t residentBytes() {
+    std::string status = readFile("/proc/self/status");
+    size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? 0 : size_t(std::stoull(status.substr(at + 6))) * 1024;
+}
+
+std::string le(uint64_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
+    return s;
+}
+size_t pageLength(const std::string& ogg, size_t at) {
+    size_t n = 27 + uint8_t(ogg[at + 26]);
+    for (size_t i = 0; i < uint8_t(ogg[at + 26]); ++i) n += uint8_t(ogg[at + 27 + i]);
+    return n;
+}
+// The page with its CRC set.
+std::string withCrc(std::string page) {
+    page.replace(22, 4, std::string(4, '\0'));
+    uint32_t c = 0;
+    for (char byte : page) {
+        c ^= uint32_t(uint8_t(byte)) << 24;
+        for (int k = 0; k < 8; ++k) c = (c & 0x80000000u) ? (c << 1) ^ 0x04C11DB7u : c << 1;
+    }
+    return page.replace(22, 4, le(c, 4));
+}
+
+// A tune of the generator's (its comments and codebooks on its second page)
+// with one comment of `size` bytes in place of its own: the headers paged
+// anew, the audio pages numbered on after them.
+std::string withLargeComment(const std::string& ogg, size_t size) {
+    const size_t second = pageLength(ogg, 0), audio = second + pageLength(ogg, second);
+    const size_t segments = uint8_t(ogg[second + 26]);
+    size_t at = second + 27 + segments, commentLength = 0;
+    for (size_t i = 0; i < segments && (i == 0 || uint8_t(ogg[second + 26 + i]) == 255); ++i)
+        commentLength += uint8_t(ogg[second + 27 + i]);
+    const std::string setup = ogg.substr(at + commentLength, audio - at - commentLength);
+    const std::string tag = "PICTURE=" + std::string(size, 'p');
+    const std::string comment = std::string("\x03vorbis", 7) + le(0, 4) + le(1, 4) + le(tag.size(), 4) + tag + "\x01";
+    std::string laces, body = comment + setup;
+    for (const std::string* packet : {&comment, &setup})
+        laces += std::string(packet->size() / 255, char(255)) + char(packet->size() % 255);
+    const std::string serial = ogg.substr(14, 4);
+    std::string out = ogg.substr(0, second);
+    uint32_t sequence = 1;
+    for (size_t first = 0, from = 0; first < laces.size(); first += 255) {
+        std::string table = laces.substr(first, 255);
+        size_t length = 0;
+        for (char lace : table) length += uint8_t(lace);
+        const bool continued = first > 0 && uint8_t(laces[first - 1]) == 255;
+        out += withCrc("OggS" + std::string(1, '\0') + char(continued ? 1 : 0) + le(0, 8) + serial + le(sequence++, 4) +
+                       le(0, 4) + char(table.size()) + table + body.substr(from, length));
+        from += length;
+    }
+    for (size_t pos = audio; pos < ogg.size(); pos += pageLength(ogg, pos))
+        out += withCrc(ogg.substr(pos, pageLength(ogg, pos)).replace(18, 4, le(sequence++, 4)));
+    return out;
+}
+
+// A tune of any size: the play returns at once, and neither the tune while
+// it plays nor a refused one holds memory in proportion to its size.
+TEST(Bgm, ALargeTuneNeitherBlocksThePlayNorStaysInMemory) {
+    TempDir dir;
+    const int rate = 44100;
+    std::vector<float> tone(static_cast<size_t>(rate));
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    const size_t large = size_t(32) << 20;
+    ASSERT_TRUE(writeOgg("tune.ogg", tone, rate, kMusicRms));
+    {
+        std::string bytes = withLargeComment(readFile("tune.ogg"), large);
+        ASSERT_GT(bytes.size(), large);
+        writeFile("large.ogg", bytes);
+        bytes[bytes.size() - 1] ^= 1;  // the last page's CRC no longer holds
+        writeFile("refused.ogg", bytes);
+    }
+    bgmInitialize(true);
+    ASSERT_NE(bgmPlayer, nullptr);
+    for (const char* file : {"large.ogg", "refused.ogg"}) {
+        const size_t before = residentBytes();
+        auto t0 = std::chrono::steady_clock::now();
+        bgmPlay(file, true);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20)) << file;
+        plat::waitForMusicStart();
+        EXPECT_EQ(plat::musicPlaying(), std::string(file) == "large.ogg") << file;
+        EXPECT_LT(residentBytes(), before + (16u << 20)) << file;
+    }
     bgmDispose();
 }
 

@@ -177,7 +177,13 @@ TEST(ReplayProgram, ALinkedReplayFolderLeavesTheProgramAtHome) {
     OruEngine::oemNextScene = SCENE_TITLE;
     ASSERT_TRUE(idleUntil([] { return OruEngine::oemSceneId == SCENE_TITLE; }, 3));
     ASSERT_TRUE(idleUntil(inGame(true), 700));
-    EXPECT_TRUE(idleUntil([] { return plat::musicPlaying(); }, 5)) << "the demo's music was not found";
+    EXPECT_TRUE(idleUntil(
+        [] {
+            plat::waitForMusicStart();  // the player reads the tune on its own thread
+            return plat::musicPlaying();
+        },
+        5))
+        << "the demo's music was not found";
     program.stop();
 
     int replays = 0;

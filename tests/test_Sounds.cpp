@@ -417,6 +417,7 @@ TEST(Sounds, EveryTunePlays) {
     for (int i = 1; i <= 5; ++i) {
         std::string tune = std::string(RUN_DIR) + "/snd/c70_" + std::to_string(i) + ".ogg";
         bgmPlay(tune.c_str(), i <= 2);
+        plat::waitForMusicStart();
         EXPECT_TRUE(plat::musicPlaying()) << tune;
     }
     bgmDispose();

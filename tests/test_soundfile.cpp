@@ -1,18 +1,21 @@
 // What may reach the mixer's decoders: a WAV whose chunks all lie within the
 // file, with one usable format chunk before its samples; an Ogg file of one
 // logical stream, its pages whole, in sequence and with right CRCs, opened by
-// the three Vorbis headers. And what the game does with a refused file.
+// the three Vorbis headers, up to the bytes after it. And what the game does
+// with a refused file.
 #include "platform/soundfile.h"
 
 #include "devices/Bgm.h"
 #include "devices/OruWave.h"
 #include "engine/DebugLog.h"
+#include "platform/bytes.h"
 #include "platform/hooks.h"
 #include "platform/imagefile.h"
 #include "support/TestUtil.h"
 #include "tools/assetgen/Audio.h"
 
 #include <sys/stat.h>
+#include <vorbis/vorbisfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -143,6 +146,18 @@ void recrc(std::string& ogg, size_t pos) {
     ogg.replace(pos + 22, 4, le(c, 4));
 }
 
+// The stream followed by a copy of itself as a second, chained stream.
+std::string chainedTwice(const std::string& ogg) {
+    std::string chained = ogg;
+    for (size_t p : pagesOf(ogg)) {
+        std::string page = ogg.substr(p, pageSize(ogg, p));
+        page[14] ^= 1;  // another serial number
+        recrc(page, 0);
+        chained += page;
+    }
+    return chained;
+}
+
 std::string shortTune(const std::string& path, double seconds) {
     const int rate = 44100;
     std::vector<float> tone(size_t(rate * seconds));
@@ -191,68 +206,144 @@ TEST(SoundFile, AnOggIsOneStreamOfWholePagesInSequenceOpenedByTheVorbisHeaders) 
         return s;
     };
     // A second stream after the first, and the fuzzer's two streams with every whole page's CRC mended.
-    std::string chained = ogg;
-    for (size_t p : pages) {
-        std::string page = ogg.substr(p, pageSize(ogg, p));
-        page[14] ^= 1;
-        recrc(page, 0);
-        chained += page;
-    }
+    const std::string chained = chainedTwice(ogg);
     std::string twoStreams = corpus("ogg", "ogg-pagein-negative-memmove.ogg");
     for (size_t p : pagesOf(twoStreams))
         if (p + pageSize(twoStreams, p) <= twoStreams.size()) recrc(twoStreams, p);  // the last is cut short
+    std::string id3 = ogg + "TAG" + std::string(125, ' ');
+    // The tune handed on: everything up to `end`, or refused for `why`.
     struct Case {
         const char* what;
         std::string bytes;
         const char* why;
+        size_t end;
     };
     const Case cases[] = {
-        {"whole", ogg, ""},
-        {"the headers alone", headersOnly, ""},
-        {"cut after a page", ogg.substr(0, pages[3]), ""},
-        {"two streams (repro)", corpus("ogg", "ogg-pagein-negative-memmove.ogg"), "Ogg page CRC wrong"},
-        {"two streams with right CRCs", twoStreams, "Ogg holds more than one stream"},
-        {"a second stream chained", chained, "Ogg holds more than one stream"},
-        {"another serial number", reserial, "Ogg holds more than one stream"},
-        {"a second first page", edit(second, 5, 2), "Ogg holds more than one stream"},
-        {"no first page", edit(0, 5, 0), "Ogg does not begin its stream"},
-        {"a page skipped", skipped, "Ogg pages out of sequence"},
-        {"version 1", edit(second, 4, 1), "Ogg version unknown"},
-        {"an unknown page flag", edit(second, 5, 8), "Ogg page damaged"},
-        {"a packet said to go on that ended", edit(second, 5, 1), "Ogg packets broken"},
-        {"a last page before the last", edit(second, 5, 4), "Ogg goes on after its last page"},
-        {"1 kHz", rate(1000), ""},
-        {"384 kHz", rate(384000), ""},
-        {"999 Hz", rate(999), "Ogg sample rate out of range"},
-        {"a rate of 10^9 (fuzzer)", rate(0x3CFFAC44), "Ogg sample rate out of range"},
-        {"the comments of another type", comments, "Ogg does not begin with the Vorbis headers"},
-        {"a header not of Vorbis", renamed, "Ogg does not begin with the Vorbis headers"},
-        {"a segment table past the end", longTable, "Ogg cut short"},
-        {"a stray byte", ogg + "x", "Ogg cut short"},
-        {"stray zeros", ogg + std::string(40, '\0'), "Ogg page damaged"},
-        {"a changed CRC", badCrc, "Ogg page CRC wrong"},
-        {"not an Ogg file", kWav, "not an Ogg file"},
-        {"empty", "", "not an Ogg file"},
+        {"whole", ogg, "", ogg.size()},
+        {"the headers alone", headersOnly, "", headersOnly.size()},
+        {"cut after a page", ogg.substr(0, pages[3]), "", pages[3]},
+        {"cut inside a page", ogg.substr(0, last + 40), "", last},
+        {"an ID3 tag appended", id3, "", ogg.size()},
+        {"a stray byte", ogg + "x", "", ogg.size()},
+        {"stray zeros", ogg + std::string(40, '\0'), "", ogg.size()},
+        {"a second stream chained", chained, "", ogg.size()},
+        {"two streams, the first whole, with right CRCs", twoStreams, "", pagesOf(twoStreams)[3]},
+        {"a segment table past the end", longTable, "", last},
+        {"two streams (repro)", corpus("ogg", "ogg-pagein-negative-memmove.ogg"), "Ogg page CRC wrong", 0},
+        {"another serial number", reserial, "Ogg holds more than one stream", 0},
+        {"a second first page", edit(second, 5, 2), "Ogg holds more than one stream", 0},
+        {"no first page", edit(0, 5, 0), "Ogg does not begin its stream", 0},
+        {"a page skipped", skipped, "Ogg pages out of sequence", 0},
+        {"version 1", edit(second, 4, 1), "Ogg version unknown", 0},
+        {"an unknown page flag", edit(second, 5, 8), "Ogg page damaged", 0},
+        {"a packet said to go on that ended", edit(second, 5, 1), "Ogg packets broken", 0},
+        {"a last page before the last", edit(second, 5, 4), "Ogg goes on after its last page", 0},
+        {"1 kHz", rate(1000), "", ogg.size()},
+        {"384 kHz", rate(384000), "", ogg.size()},
+        {"999 Hz", rate(999), "Ogg sample rate out of range", 0},
+        {"a rate of 10^9 (fuzzer)", rate(0x3CFFAC44), "Ogg sample rate out of range", 0},
+        {"the comments of another type", comments, "Ogg does not begin with the Vorbis headers", 0},
+        {"a header not of Vorbis", renamed, "Ogg does not begin with the Vorbis headers", 0},
+        {"zeros in the headers", ogg.substr(0, second) + std::string(40, '\0'), "Ogg page damaged", 0},
+        {"cut inside the headers", ogg.substr(0, second + 40), "Ogg cut short", 0},
+        {"a changed CRC", badCrc, "Ogg page CRC wrong", 0},
+        {"not an Ogg file", kWav, "not an Ogg file", 0},
+        {"empty", "", "not an Ogg file", 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(checkOgg(c.bytes), c.why) << c.what;
-    // The CRC covers every byte: any changed bit is refused.
+    for (const Case& c : cases) {
+        plat::OggTune tune;
+        EXPECT_EQ(plat::checkOgg(c.bytes.data(), c.bytes.size(), tune), c.why) << c.what;
+        if (*c.why == 0) {
+            EXPECT_EQ(tune.end, c.end) << c.what;
+            const std::vector<size_t> at = pagesOf(c.bytes);  // the audio begins on the third page
+            EXPECT_EQ(tune.audioAt, at.size() > 2 ? at[2] : c.bytes.size()) << c.what;
+        }
+    }
+    // The CRC covers every byte: a changed bit is refused, or the tune ends
+    // before the page that holds it (which then looks like trailing bytes).
     for (size_t i = 0; i < ogg.size(); ++i)
         for (int bit : {0x01, 0x80}) {
             std::string bad = ogg;
             bad[i] = char(bad[i] ^ bit);
-            ASSERT_NE(checkOgg(bad), "") << "byte " << i << " bit " << bit;
+            plat::OggTune tune;
+            if (plat::checkOgg(bad.data(), bad.size(), tune).empty()) {
+                size_t page = 0;
+                for (size_t p : pages) page = p <= i ? p : page;
+                ASSERT_LE(tune.end, page) << "byte " << i << " bit " << bit;
+                ASSERT_GE(page, pages[2]) << "byte " << i << " bit " << bit;
+            }
         }
-    // Any cut within a page is refused.
+    // A cut inside the headers is refused; after them, the tune ends at the
+    // last whole page.
     for (size_t n = 1; n < ogg.size(); ++n) {
-        bool boundary = false;
-        for (size_t p : pages) boundary = boundary || p == n;
-        if (!boundary) {
-            ASSERT_NE(checkOgg(ogg.substr(0, n)), "") << n;
+        plat::OggTune tune;
+        std::string why = plat::checkOgg(ogg.data(), n, tune);
+        if (n < pages[2]) {
+            ASSERT_NE(why, "") << n;
+        } else {
+            ASSERT_EQ(why, "") << n;
+            size_t page = 0;
+            for (size_t p : pages) page = p <= n ? p : page;
+            ASSERT_EQ(tune.end, page) << n;
         }
     }
     for (int i = 1; i <= 5; ++i) {
         std::string tune = readFile(std::string(RUN_DIR) + "/snd/c70_" + std::to_string(i) + ".ogg");
         EXPECT_EQ(checkOgg(tune), "") << i;
+    }
+}
+
+// A tune's samples and comments as a decoder reads them from a file.
+struct Decoded {
+    bool opened = false;
+    int comments = 0;
+    std::string pcm;
+};
+Decoded decode(const std::string& path) {
+    Decoded d;
+    OggVorbis_File f;
+    if (ov_fopen(path.c_str(), &f) != 0) return d;
+    d.opened = true;
+    d.comments = ov_comment(&f, -1)->comments;
+    char buffer[4096];
+    int section = 0;
+    for (long n; (n = ov_read(&f, buffer, sizeof buffer, 0, 2, 1, &section)) > 0;) d.pcm.append(buffer, size_t(n));
+    ov_clear(&f);
+    return d;
+}
+
+// What the music decoder is handed: the file's own samples, with new
+// headers that carry no comments (so no loop points) and number their
+// pages so that the file's audio pages follow them in sequence, also where
+// the file's comments took many pages.
+TEST(SoundFile, TheDecoderGetsTheTunesSamplesWithoutItsComments) {
+    TempDir dir;
+    std::vector<float> tone(22050);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = float(std::sin(2 * M_PI * 440.0 * double(i) / 44100));
+    const std::vector<std::string> loop = {"LOOPSTART=0", "LOOPLENGTH=1", "TITLE=x"};
+    const std::vector<std::string> large = {"LOOPEND=1", "PICTURE=" + std::string(200000, 'p')};
+    for (const auto& comments : {loop, large}) {
+        ASSERT_TRUE(writeOgg("tagged.ogg", tone, 44100, kMusicRms, comments));
+        const std::string file = readFile("tagged.ogg") + "TAG" + std::string(125, ' ');
+        plat::OggTune tune;
+        ASSERT_EQ(plat::checkOgg(file.data(), file.size(), tune), "");
+        const std::string handed = tune.headers + file.substr(tune.audioAt, tune.end - tune.audioAt);
+        writeFile("handed.ogg", handed);
+        Decoded original = decode("tagged.ogg"), decoded = decode("handed.ogg");
+        ASSERT_TRUE(original.opened && decoded.opened);
+        EXPECT_EQ(original.comments, int(comments.size()));
+        EXPECT_EQ(decoded.comments, 0);
+        EXPECT_GE(original.pcm.size(), tone.size() * 2);
+        EXPECT_TRUE(decoded.pcm == original.pcm) << decoded.pcm.size() << " of " << original.pcm.size();
+        // Every page of the handed stream follows the one before it.
+        const std::vector<size_t> at = pagesOf(handed);
+        ASSERT_GE(at.size(), 3u);
+        EXPECT_EQ(at.back() + pageSize(handed, at.back()), handed.size());
+        for (size_t i = 1; i < at.size(); ++i)
+            EXPECT_EQ(plat::le32(reinterpret_cast<const uint8_t*>(&handed[at[i] + 18])),
+                      plat::le32(reinterpret_cast<const uint8_t*>(&handed[at[i - 1] + 18])) + 1)
+                << "page " << i;
+        EXPECT_EQ(checkOgg(handed), "");
     }
 }
 
@@ -305,20 +396,55 @@ TEST(SoundFileLoad, ARefusedEffectFailsItsLoadAndAsksForNoLargeBlock) {
     CoUninitialize();
 }
 
-// A refused tune plays nothing, at once and silently; a good one plays.
-TEST(SoundFileLoad, ARefusedTunePlaysNothing) {
+// Through the real player: a tune with bytes after its stream, a second
+// stream chained to it or its last page cut off plays; a refused one plays
+// nothing and says why on standard error, in one line; a missing one stays
+// silent as it always did. The play returns before the file is read.
+TEST(SoundFileLoad, ARefusedTunePlaysNothingAndSaysWhy) {
     TempDir dir;
-    shortTune("good.ogg", 0.5);
+    const std::string good = shortTune("good.ogg", 4.0);
+    const std::vector<size_t> pages = pagesOf(good);
+    ASSERT_GE(pages.size(), 4u);
+    writeFile("id3.ogg", good + "TAG" + std::string(125, ' '));
+    writeFile("chained.ogg", chainedTwice(good));
+    writeFile("cut.ogg", good.substr(0, pages.back() + 30));
     writeFile("two-streams.ogg", corpus("ogg", "ogg-pagein-negative-memmove.ogg"));
     writeFile("wave.ogg", kWav);
+    writeFile("headers.ogg", good.substr(0, pages[2]));
     ASSERT_EQ(mkfifo("fifo.ogg", 0644), 0);
+    struct Case {
+        const char* file;
+        const char* why;  // null: it plays; the line's reason begins with it
+    };
+    const Case cases[] = {
+        {"good.ogg", nullptr},
+        {"id3.ogg", nullptr},
+        {"chained.ogg", nullptr},
+        {"cut.ogg", nullptr},
+        {"two-streams.ogg", "Ogg page CRC wrong"},
+        {"wave.ogg", "not an Ogg file"},
+        {"fifo.ogg", "not a regular file"},
+        {"headers.ogg", "the decoder cannot play it: "},  // no audio
+        {"missing.ogg", ""},
+    };
     bgmInitialize(true);
     ASSERT_NE(bgmPlayer, nullptr);
-    for (const char* file : {"two-streams.ogg", "wave.ogg", "fifo.ogg", "good.ogg"}) {
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
         auto t0 = std::chrono::steady_clock::now();
-        bgmPlay(file, false);
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500)) << file;
-        EXPECT_EQ(plat::musicPlaying(), std::string(file) == "good.ogg") << file;
+        bgmPlay(c.file, false);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100)) << c.file;
+        plat::waitForMusicStart();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(plat::musicPlaying(), c.why == nullptr) << c.file;
+        if (c.why == nullptr || *c.why == 0) {
+            EXPECT_EQ(said, "") << c.file;
+        } else {
+            EXPECT_EQ(said.substr(0, said.size() - 1).find('\n'), std::string::npos) << said;
+            const std::string line = std::string("Mirokane: sound file refused: ") + c.file + ": " + c.why;
+            EXPECT_EQ(said.substr(0, line.size()), line) << said;
+            EXPECT_EQ(said.back(), '\n') << said;
+        }
     }
     bgmDispose();
 }

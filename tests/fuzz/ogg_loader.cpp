@@ -44,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     fuzz::writeScratchFile(file.data(), size);
     bgmPlay(fuzz::scratchPath().c_str(), false);
+    plat::waitForMusicStart();
     // Decoded to its end; a tune that lasts longer is cut off.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (plat::musicPlaying() && std::chrono::steady_clock::now() < until)

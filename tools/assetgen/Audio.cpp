@@ -38,7 +38,8 @@ void master(std::vector<std::vector<float>>& channels, float rms) {
         }
 }
 
-bool encode(const std::string& path, std::vector<std::vector<float>> channels, int rate, float rms);
+bool encode(const std::string& path, std::vector<std::vector<float>> channels, int rate, float rms,
+            const std::vector<std::string>& comments);
 
 void put16(std::string& b, uint32_t v) {
     b += char(v & 0xFF);
@@ -78,17 +79,23 @@ bool writeWav(const std::string& path, std::vector<float> samples, float peak) {
 }
 
 bool writeOgg(const std::string& path, std::vector<float> samples, int rate, float rms) {
-    return encode(path, {std::move(samples)}, rate, rms);
+    return encode(path, {std::move(samples)}, rate, rms, {});
+}
+
+bool writeOgg(const std::string& path, std::vector<float> samples, int rate, float rms,
+              const std::vector<std::string>& entries) {
+    return encode(path, {std::move(samples)}, rate, rms, entries);
 }
 
 bool writeOgg(const std::string& path, std::vector<float> left, std::vector<float> right, int rate, float rms) {
     if (left.size() != right.size()) return false;
-    return encode(path, {std::move(left), std::move(right)}, rate, rms);
+    return encode(path, {std::move(left), std::move(right)}, rate, rms, {});
 }
 
 namespace {
 
-bool encode(const std::string& path, std::vector<std::vector<float>> channels, int rate, float rms) {
+bool encode(const std::string& path, std::vector<std::vector<float>> channels, int rate, float rms,
+            const std::vector<std::string>& entries) {
     master(channels, rms);
     const std::vector<float>& samples = channels[0];
     FILE* f = fopen(path.c_str(), "wb");
@@ -102,6 +109,7 @@ bool encode(const std::string& path, std::vector<std::vector<float>> channels, i
     }
     vorbis_comment vc;
     vorbis_comment_init(&vc);
+    for (const std::string& c : entries) vorbis_comment_add(&vc, c.c_str());
     vorbis_dsp_state vd;
     vorbis_block vb;
     vorbis_analysis_init(&vd, &vi);

@@ -17,6 +17,9 @@ bool writeWav(const std::string& path, std::vector<float> samples, float peak);
 // scale are softly limited.
 bool writeOgg(const std::string& path, std::vector<float> samples, int rate, float rms);
 bool writeOgg(const std::string& path, std::vector<float> left, std::vector<float> right, int rate, float rms);
+// Mono, with these "NAME=value" entries among its comments.
+bool writeOgg(const std::string& path, std::vector<float> samples, int rate, float rms,
+              const std::vector<std::string>& comments);
 
 // "snd/SE_*.wav" and "snd/c70_1.ogg" .. "snd/c70_5.ogg" under `out`.
 bool makeSounds(const std::string& out);
