@@ -1,6 +1,7 @@
 // What the sound loaders let through to the mixer's decoders. A WAV is
 // walked chunk by chunk, every stated size within the bytes that are there,
-// with one usable format chunk before its samples; an Ogg file is checked
+// with one usable format chunk before its samples, no larger than an effect
+// can be once converted and its float samples all numbers; an Ogg file is checked
 // page by page: whole pages with right CRCs, one logical stream in sequence,
 // opened by the three Vorbis headers. The decoders behind them trust these
 // structures and, on damaged files, read past buffers, ask for gigabytes or
