@@ -64,10 +64,6 @@ std::string checkFormatChunk(const uint8_t* p, uint32_t length, WavFormat& f) {
     return "";
 }
 
-// No effect comes near this size in the mixer's format (about a minute of
-// output); a larger one is refused before anything is decoded.
-const uint64_t kMaxEffectBytes = uint64_t(10) << 20;
-
 // The sample frames the decoder gets out of the data chunk, at most. An
 // ADPCM block holds as many frames as its 4-bit samples fill after the
 // block's header (the decoder refuses a larger stated count); a last block
@@ -122,6 +118,7 @@ std::string checkWav(const void* data, size_t size, WavFormat& format) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     format = WavFormat();
     if (p == nullptr || size < 12 || !isId(p, "RIFF") || !isId(p + 8, "WAVE")) return "not a WAV file";
+    if (size > kMaxEffectFileBytes) return "WAV too large for an effect";
     const uint32_t riff = le32(p + 4);
     size_t end = 8 + size_t(riff);
     // Recorders that stream write 0 or 0xFFFFFFFF, or count the RIFF's own

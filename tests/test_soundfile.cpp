@@ -13,6 +13,7 @@
 #include "tools/assetgen/Audio.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -148,29 +149,33 @@ std::string adpcmWav(uint32_t tag, uint32_t rate, size_t dataBytes) {
 }
 
 // What an effect becomes in the mixer's format (44.1 kHz, stereo, 16 bits)
-// is worked out from its format and length, and above 10 MiB refused. At 1
+// is worked out from its format and length, and above 4 MiB refused. At 1
 // kHz each frame of the file becomes 44.1 frames of 4 bytes; an ADPCM block
 // of 256 mono bytes holds 505 (IMA) or 500 (MS) frames, a block cut short
 // counts whole; eight float channels at 384 kHz are held as floats before
-// they shrink, 32 bytes a frame.
+// they shrink, 32 bytes a frame. A file over 8 MiB holds no such effect.
 TEST(SoundFile, AnEffectTooLargeInTheMixersFormatIsRefused) {
     const char* large = "WAV too large for an effect";
+    // The small good WAV grown to `size` bytes by a chunk that is not samples.
+    auto grown = [](size_t size) { return riff(chunk("fmt ", kFmt) + kData + chunk("junk", std::string(size - 452, 'j'))); };
     struct Case {
         const char* what;
         std::string bytes;
         const char* why;
     };
     const Case cases[] = {
-        {"8-bit mono 1 kHz, 59443 frames (10485748 bytes)", pcmWav(1, 1, 1000, 8, 59443), ""},
-        {"8-bit mono 1 kHz, 59444 frames (10485924 bytes)", pcmWav(1, 1, 1000, 8, 59444), large},
-        {"16-bit stereo 2 kHz, 118886 frames", pcmWav(1, 2, 2000, 16, 118886 * 4), ""},
-        {"16-bit stereo 2 kHz, 118887 frames", pcmWav(1, 2, 2000, 16, 118887 * 4), large},
-        {"IMA ADPCM 1 kHz, 117 blocks", adpcmWav(0x11, 1000, 117 * 256), ""},
-        {"IMA ADPCM 1 kHz, 117 blocks and a byte", adpcmWav(0x11, 1000, 117 * 256 + 1), large},
-        {"MS ADPCM 1 kHz, 118 blocks", adpcmWav(2, 1000, 118 * 256), ""},
-        {"MS ADPCM 1 kHz, 119 blocks", adpcmWav(2, 1000, 119 * 256), large},
-        {"float 8 channels 384 kHz, 327680 frames", pcmWav(3, 8, 384000, 32, 327680 * 32), ""},
-        {"float 8 channels 384 kHz, 327681 frames", pcmWav(3, 8, 384000, 32, 327681 * 32), large},
+        {"8-bit mono 1 kHz, 23777 frames (4194264 bytes)", pcmWav(1, 1, 1000, 8, 23777), ""},
+        {"8-bit mono 1 kHz, 23778 frames (4194440 bytes)", pcmWav(1, 1, 1000, 8, 23778), large},
+        {"16-bit stereo 2 kHz, 47554 frames", pcmWav(1, 2, 2000, 16, 47554 * 4), ""},
+        {"16-bit stereo 2 kHz, 47555 frames", pcmWav(1, 2, 2000, 16, 47555 * 4), large},
+        {"IMA ADPCM 1 kHz, 47 blocks", adpcmWav(0x11, 1000, 47 * 256), ""},
+        {"IMA ADPCM 1 kHz, 47 blocks and a byte", adpcmWav(0x11, 1000, 47 * 256 + 1), large},
+        {"MS ADPCM 1 kHz, 47 blocks", adpcmWav(2, 1000, 47 * 256), ""},
+        {"MS ADPCM 1 kHz, 48 blocks", adpcmWav(2, 1000, 48 * 256), large},
+        {"float 8 channels 384 kHz, 131072 frames", pcmWav(3, 8, 384000, 32, 131072 * 32), ""},
+        {"float 8 channels 384 kHz, 131073 frames", pcmWav(3, 8, 384000, 32, 131073 * 32), large},
+        {"a file of 8 MiB", grown(8 << 20), ""},
+        {"a file of 8 MiB and 2 bytes", grown((8 << 20) + 2), large},
         {"8-bit mono 1 kHz, 6 MB", pcmWav(1, 1, 1000, 8, 6000000), large},
         {"IMA ADPCM 1 kHz, 1 MB", adpcmWav(0x11, 1000, 4096 * 256), large},
     };
@@ -192,11 +197,19 @@ TEST(SoundFile, AFloatWavWithSamplesThatAreNotNumbersIsRefused) {
     EXPECT_EQ(checkWav(floats({inf, 0.25f})), "WAV samples not finite");
 }
 
+// This process's resident memory now ("VmRSS:") or at its peak ("VmHWM:").
+size_t residentBytes(const std::string& field) {
+    std::string status = readFile("/proc/self/status");
+    size_t at = status.find(field);
+    return at == std::string::npos ? 0 : size_t(std::stoul(status.substr(at + field.size()))) * 1024;
+}
+
 // Through the game's loader and the mixer's decoder: effects too large once
-// converted are refused before anything is decoded (before, the first two
-// crashed the mixer's loader and the others took gigabytes), each with one
-// line on standard error; an effect at the bound and the streaming
-// recorders' RIFF sizes load, as do the game's own effects.
+// converted are refused before anything is decoded (the first two crashed
+// the mixer's loader, the next two took hundreds of megabytes), a file too
+// large to be an effect before it is read, each with one line on standard
+// error; an effect at the bound and the streaming recorders' RIFF sizes
+// load, as do the game's own effects.
 TEST(SoundFileLoad, AnEffectRefusedForItsSizeOrSamplesIsDecodedNeverAndSaysWhy) {
     TempDir dir;
     CoInitialize(nullptr);
@@ -205,12 +218,15 @@ TEST(SoundFileLoad, AnEffectRefusedForItsSizeOrSamplesIsDecodedNeverAndSaysWhy) 
     const float notANumber = std::nanf("");
     memcpy(&nan[0], &notANumber, 4);
     writeFile("1kHz-6MB.wav", pcmWav(1, 1, 1000, 8, 6000000));
-    writeFile("22kHz-128MB.wav", pcmWav(1, 1, 22050, 8, size_t(128) << 20));
+    // Its 128 MB of samples a hole in the file, read as zeros.
+    const std::string head = pcmWav(1, 1, 22050, 8, 0).substr(0, 44);
+    writeFile("22kHz-128MB.wav", head.substr(0, 4) + le((128 << 20) + 36, 4) + head.substr(8, 32) + le(128 << 20, 4));
+    ASSERT_EQ(truncate("22kHz-128MB.wav", (128 << 20) + 44), 0);
     writeFile("1kHz-2MB.wav", pcmWav(1, 1, 1000, 8, 2000000));
     writeFile("ima-1kHz-1MB.wav", adpcmWav(0x11, 1000, 4096 * 256));
     writeFile("nan.wav", riff(chunk("fmt ", fmtBody(3, 1, 44100, 4, 32)) + chunk("data", std::string(400, '\0') + nan)));
-    writeFile("at-the-bound.wav", pcmWav(1, 1, 1000, 8, 59443));
-    writeFile("ima-at-the-bound.wav", adpcmWav(0x11, 1000, 117 * 256));
+    writeFile("at-the-bound.wav", pcmWav(1, 1, 1000, 8, 23777));
+    writeFile("ima-at-the-bound.wav", adpcmWav(0x11, 1000, 47 * 256));
     std::string streamed = pcmWav(1, 1, 22050, 8, 4000);
     for (uint32_t size : {0u, 0xFFFFFFFFu, uint32_t(streamed.size())}) {
         writeFile("riff-" + std::to_string(size) + ".wav", streamed.replace(4, 4, le(size, 4)));
@@ -235,7 +251,10 @@ TEST(SoundFileLoad, AnEffectRefusedForItsSizeOrSamplesIsDecodedNeverAndSaysWhy) 
         OpenDebugLog("load.log");
         plat::watchAllocations(256u << 20);
         testing::internal::CaptureStderr();
+        const size_t before = residentBytes("VmRSS:");
+        writeFile("/proc/self/clear_refs", "5");  // the peak starts again from here
         const bool loaded = OruWave::owLoadSegment(slot % OW_SLOTS, c.file.c_str(), false);
+        const size_t grew = residentBytes("VmHWM:") - before;
         const std::string said = testing::internal::GetCapturedStderr();
         const size_t largest = plat::largestAllocation();
         plat::watchAllocations(0);
@@ -243,8 +262,10 @@ TEST(SoundFileLoad, AnEffectRefusedForItsSizeOrSamplesIsDecodedNeverAndSaysWhy) 
         EXPECT_EQ(loaded, loads) << c.file;
         EXPECT_EQ(said, loads ? "" : "Mirokane: sound file refused: " + c.file + ": " + c.why + "\n") << c.file;
         // Refused before the decoder saw it; the largest that loads is converted in a
-        // block about four times its 10 MiB.
-        EXPECT_LE(largest, loads ? size_t(48) << 20 : 0) << c.file;
+        // block about four times its 4 MiB.
+        EXPECT_LE(largest, loads ? size_t(20) << 20 : 0) << c.file;
+        // A file too large to be an effect is not even read.
+        EXPECT_LT(grew, size_t(32) << 20) << c.file;
         // The debug log keeps its own words.
         std::string log = readFile("load.log");
         EXPECT_EQ(log.find(loads ? " [DOWNLOAD OK]" : " [LOAD NG]\r\n") != std::string::npos, true) << c.file << log;
