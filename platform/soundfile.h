@@ -31,9 +31,10 @@ struct WavFormat {
 // game still starts in under 250 MB.
 const uint64_t kMaxEffectBytes = uint64_t(4) << 20;
 // A WAV file larger than this holds more than any effect checkWav lets
-// through (its samples are no larger than the converter's floats, or twice
-// that as 64-bit floats), so the effects' loader refuses it unread.
-const uint64_t kMaxEffectFileBytes = 2 * kMaxEffectBytes;
+// through (samples the decoder reads take no more bytes than the
+// converter's floats; the rest is for headers and tags), so the effects'
+// loader refuses it unread.
+const uint64_t kMaxEffectFileBytes = kMaxEffectBytes + (64 << 10);
 
 // "" when the file may go to the decoder, otherwise why it may not.
 std::string checkWav(const void* data, size_t size, WavFormat& format);

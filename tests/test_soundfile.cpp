@@ -153,7 +153,8 @@ std::string adpcmWav(uint32_t tag, uint32_t rate, size_t dataBytes) {
 // kHz each frame of the file becomes 44.1 frames of 4 bytes; an ADPCM block
 // of 256 mono bytes holds 505 (IMA) or 500 (MS) frames, a block cut short
 // counts whole; eight float channels at 384 kHz are held as floats before
-// they shrink, 32 bytes a frame. A file over 8 MiB holds no such effect.
+// they shrink, 32 bytes a frame. A file over 4 MiB and 64 KiB holds no such
+// effect.
 TEST(SoundFile, AnEffectTooLargeInTheMixersFormatIsRefused) {
     const char* large = "WAV too large for an effect";
     // The small good WAV grown to `size` bytes by a chunk that is not samples.
@@ -174,8 +175,8 @@ TEST(SoundFile, AnEffectTooLargeInTheMixersFormatIsRefused) {
         {"MS ADPCM 1 kHz, 48 blocks", adpcmWav(2, 1000, 48 * 256), large},
         {"float 8 channels 384 kHz, 131072 frames", pcmWav(3, 8, 384000, 32, 131072 * 32), ""},
         {"float 8 channels 384 kHz, 131073 frames", pcmWav(3, 8, 384000, 32, 131073 * 32), large},
-        {"a file of 8 MiB", grown(8 << 20), ""},
-        {"a file of 8 MiB and 2 bytes", grown((8 << 20) + 2), large},
+        {"a file of 4 MiB and 64 KiB", grown((4 << 20) + (64 << 10)), ""},
+        {"a file of 4 MiB, 64 KiB and 2 bytes", grown((4 << 20) + (64 << 10) + 2), large},
         {"8-bit mono 1 kHz, 6 MB", pcmWav(1, 1, 1000, 8, 6000000), large},
         {"IMA ADPCM 1 kHz, 1 MB", adpcmWav(0x11, 1000, 4096 * 256), large},
     };
