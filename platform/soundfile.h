@@ -1,7 +1,6 @@
 // What the sound loaders let through to the mixer's decoders. A WAV is
 // walked chunk by chunk, every stated size within the bytes that are there,
-// with one usable format chunk before its samples, no larger than an effect
-// can be once converted and its float samples all numbers; an Ogg file is checked
+// with one usable format chunk before its samples; an Ogg file is checked
 // page by page: whole pages with right CRCs, one logical stream in sequence,
 // opened by the three Vorbis headers. The decoders behind them trust these
 // structures and, on damaged files, read past buffers, ask for gigabytes or
@@ -36,7 +35,9 @@ const uint64_t kMaxEffectBytes = uint64_t(4) << 20;
 // loader refuses it unread.
 const uint64_t kMaxEffectFileBytes = kMaxEffectBytes + (64 << 10);
 
-// "" when the file may go to the decoder, otherwise why it may not.
+// "" when the file may go to the decoder, otherwise why it may not. A WAV
+// is also refused when larger than kMaxEffectBytes once converted, or when
+// a float sample is not a number.
 std::string checkWav(const void* data, size_t size, WavFormat& format);
 std::string checkOgg(const void* data, size_t size);
 

@@ -89,7 +89,8 @@ TEST(SoundFile, WavChunksFormatAndSamplesAreCheckedAgainstTheBytesThatAreThere) 
         {"RIFF of the file's length less one", riffOf(kWav, own - 1), "WAV states more than the file holds"},
         {"RIFF of 0 over stray bytes", riffOf(straying, 0), "WAV chunk cut short"},
         {"RIFF of the file's length over stray bytes", riffOf(straying, own + 7), "WAV chunk cut short"},
-        {"RIFF of 0xFFFFFFFF over too large data", riffOf(overlong, 0xFFFFFFFFu), "WAV states more than the file holds"},
+        {"RIFF of 0xFFFFFFFF over too large data", riffOf(overlong, 0xFFFFFFFFu),
+         "WAV states more than the file holds"},
         {"RIFF of 0 and nothing in it", riffOf("RIFF" + le(4, 4) + "WAVE", 0), "WAV has no format chunk"},
         {"seven stray bytes", riff(chunk("fmt ", kFmt) + kData + "1234567"), "WAV chunk cut short"},
         {"no format", riff(kData), "WAV samples before their format"},
@@ -134,7 +135,7 @@ TEST(SoundFile, TheGeneratorsEffectsPassWithTheirSamplesFound) {
     }
 }
 
-// A WAV of `frames` sample frames of silence in the given layout.
+// A WAV of `dataBytes` bytes of silence in the given layout.
 std::string pcmWav(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t bits, size_t dataBytes) {
     const uint32_t align = channels * bits / 8;
     return riff(chunk("fmt ", fmtBody(tag, channels, rate, align, bits)) + chunk("data", std::string(dataBytes, '\0')));
@@ -158,7 +159,9 @@ std::string adpcmWav(uint32_t tag, uint32_t rate, size_t dataBytes) {
 TEST(SoundFile, AnEffectTooLargeInTheMixersFormatIsRefused) {
     const char* large = "WAV too large for an effect";
     // The small good WAV grown to `size` bytes by a chunk that is not samples.
-    auto grown = [](size_t size) { return riff(chunk("fmt ", kFmt) + kData + chunk("junk", std::string(size - 452, 'j'))); };
+    auto grown = [](size_t size) {
+        return riff(chunk("fmt ", kFmt) + kData + chunk("junk", std::string(size - 452, 'j')));
+    };
     struct Case {
         const char* what;
         std::string bytes;
@@ -225,7 +228,8 @@ TEST(SoundFileLoad, AnEffectRefusedForItsSizeOrSamplesIsDecodedNeverAndSaysWhy) 
     ASSERT_EQ(truncate("22kHz-128MB.wav", (128 << 20) + 44), 0);
     writeFile("1kHz-2MB.wav", pcmWav(1, 1, 1000, 8, 2000000));
     writeFile("ima-1kHz-1MB.wav", adpcmWav(0x11, 1000, 4096 * 256));
-    writeFile("nan.wav", riff(chunk("fmt ", fmtBody(3, 1, 44100, 4, 32)) + chunk("data", std::string(400, '\0') + nan)));
+    writeFile("nan.wav",
+              riff(chunk("fmt ", fmtBody(3, 1, 44100, 4, 32)) + chunk("data", std::string(400, '\0') + nan)));
     writeFile("at-the-bound.wav", pcmWav(1, 1, 1000, 8, 23777));
     writeFile("ima-at-the-bound.wav", adpcmWav(0x11, 1000, 47 * 256));
     std::string streamed = pcmWav(1, 1, 22050, 8, 4000);
