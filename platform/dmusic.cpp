@@ -364,13 +364,23 @@ public:
         if (object == nullptr || filePath == nullptr) return E_POINTER;
         *object = nullptr;
         if (objectClass != CLSID_DirectMusicSegment || iid != IID_IDirectMusicSegment8) return E_NOINTERFACE;
-        std::string name = narrow(filePath);
+        const std::string given = narrow(filePath);
+        std::string name = given;
         if (!name.empty() && name[0] != '/' && !dir_.empty()) name = dir_ + "/" + name;
-        // Read whole: the segment keeps these bytes as long as it lives.
-        std::string bytes;
-        if (!plat::readSoundFile(name, bytes)) return DMUS_E_LOADER_FAILEDOPEN;
+        // Read whole: the segment keeps these bytes as long as it lives. A
+        // file too large to be an effect is not read at all.
+        std::string bytes, why;
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > plat::kMaxEffectFileBytes)
+            why = "WAV too large for an effect";
+        else if (!plat::readSoundFile(name, bytes))
+            return DMUS_E_LOADER_FAILEDOPEN;
         plat::WavFormat format;
-        if (!plat::checkWav(bytes.data(), bytes.size(), format).empty()) return DMUS_E_LOADER_FORMATNOTSUPPORTED;
+        if (why.empty()) why = plat::checkWav(bytes.data(), bytes.size(), format);
+        if (!why.empty()) {
+            plat::reportRefused(given, why);
+            return DMUS_E_LOADER_FORMATNOTSUPPORTED;
+        }
         *object = static_cast<IDirectMusicSegment8*>(new Segment(std::move(bytes), format));
         return S_OK;
     }

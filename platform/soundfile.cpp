@@ -2,6 +2,7 @@
 
 #include "platform/bytes.h"
 #include "platform/files_internal.h"
+#include "platform/hooks.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,6 +63,38 @@ std::string checkFormatChunk(const uint8_t* p, uint32_t length, WavFormat& f) {
     }
     if (f.blockAlign != f.channels * (f.bits / 8)) return "WAV format chunk damaged";
     return "";
+}
+
+// The sample frames the decoder gets out of the data chunk, at most. An
+// ADPCM block holds as many frames as its 4-bit samples fill after the
+// block's header (the decoder refuses a larger stated count); a last block
+// cut short counts whole.
+uint64_t framesOf(const WavFormat& f) {
+    const uint64_t channels = f.channels, align = f.blockAlign;
+    if (f.encoding != kMsAdpcm && f.encoding != kImaAdpcm) return f.dataSize / align;
+    const uint64_t header = channels * (f.encoding == kMsAdpcm ? 7 : 4);
+    const uint64_t inHeader = f.encoding == kMsAdpcm ? 2 : 1;
+    const uint64_t perBlock = (align > header ? (align - header) * 2 / channels : 0) + inHeader;
+    return (f.dataSize + align - 1) / align * perBlock;
+}
+
+// How large the effect becomes on its way into the mixer: its samples as the
+// mixer's converter holds them at the file's own rate (floats, at least
+// stereo), and once converted to the output's rate, channels and 16 bits.
+// In 64 bits: the mixer's loader multiplies in 32 and overflows on such files.
+uint64_t convertedSize(const WavFormat& f) {
+    const uint64_t frames = framesOf(f);
+    const uint64_t asFloats = frames * std::max<uint64_t>(f.channels, kMixChannels) * 4;
+    const uint64_t converted = (frames * kMixRate + f.rate - 1) / f.rate * kMixChannels * 2;
+    return std::max(asFloats, converted);
+}
+
+// Float samples that are not numbers play as full scale once converted.
+bool samplesFinite(const uint8_t* p, const WavFormat& f) {
+    if (f.encoding != kFloat || f.bits != 32) return true;  // the decoder reads no other float size
+    for (size_t i = 0; i + 4 <= f.dataSize; i += 4)
+        if ((le32(p + f.dataAt + i) & 0x7F800000u) == 0x7F800000u) return false;
+    return true;
 }
 
 // The CRC of Ogg pages: polynomial 0x04C11DB7, most significant bit first,
@@ -253,9 +286,15 @@ std::string checkWav(const void* data, size_t size, WavFormat& format) {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     format = WavFormat();
     if (p == nullptr || size < 12 || !isId(p, "RIFF") || !isId(p + 8, "WAVE")) return "not a WAV file";
-    uint32_t riff = le32(p + 4);
-    if (riff < 4 || riff > size - 8) return "WAV states more than the file holds";
-    const size_t end = 8 + size_t(riff);
+    if (size > kMaxEffectFileBytes) return "WAV too large for an effect";
+    const uint32_t riff = le32(p + 4);
+    size_t end = 8 + size_t(riff);
+    // Recorders that stream write 0 or 0xFFFFFFFF, or count the RIFF's own
+    // header: the chunk runs to the end of the file, as the decoder reads it.
+    if (riff == 0 || riff == 0xFFFFFFFFu || riff == size)
+        end = size;
+    else if (riff < 4 || riff > size - 8)
+        return "WAV states more than the file holds";
     bool haveFormat = false, haveData = false;
     size_t pos = 12;
     while (end - pos >= 8) {
@@ -282,6 +321,8 @@ std::string checkWav(const void* data, size_t size, WavFormat& format) {
     if (pos != end) return "WAV chunk cut short";
     if (!haveFormat) return "WAV has no format chunk";
     if (!haveData) return "WAV has no data chunk";
+    if (convertedSize(format) > kMaxEffectBytes) return "WAV too large for an effect";
+    if (!samplesFinite(p, format)) return "WAV samples not finite";
     format.riffEnd = end;
     return "";
 }

@@ -27,7 +27,20 @@ struct WavFormat {
     size_t riffEnd = 0;   // where the RIFF chunk ends; nothing after it is read
 };
 
-// "" when the file may go to the decoder, otherwise why it may not.
+// No effect comes near this size in the mixer's format (24 seconds of
+// output; the game's longest effect takes 1.5): checkWav refuses a larger
+// one before anything is decoded. With one this large in every slot the
+// game still starts in under 250 MB.
+const uint64_t kMaxEffectBytes = uint64_t(4) << 20;
+// A WAV file larger than this holds more than any effect checkWav lets
+// through (samples the decoder reads take no more bytes than the
+// converter's floats; the rest is for headers and tags), so the effects'
+// loader refuses it unread.
+const uint64_t kMaxEffectFileBytes = kMaxEffectBytes + (64 << 10);
+
+// "" when the file may go to the decoder, otherwise why it may not. A WAV
+// is also refused when larger than kMaxEffectBytes once converted, or when
+// a float sample is not a number.
 std::string checkWav(const void* data, size_t size, WavFormat& format);
 std::string checkOgg(const void* data, size_t size);
 

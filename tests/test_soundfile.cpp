@@ -15,11 +15,14 @@
 #include "tools/assetgen/Audio.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +60,11 @@ TEST(SoundFile, WavChunksFormatAndSamplesAreCheckedAgainstTheBytesThatAreThere) 
                              std::string("\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 14);
     std::string wrapped = kWav;
     wrapped.replace(16, 4, le(0xFFFFFFF8u, 4));  // 8 + size wraps to 0
+    // As recorders that stream write the RIFF's size: then it runs to the end of the file.
+    auto riffOf = [](std::string wav, uint32_t size) { return wav.replace(4, 4, le(size, 4)); };
+    const uint32_t own = uint32_t(kWav.size());
+    const std::string straying = kWav + "1234567";
+    const std::string overlong = riff(chunk("fmt ", kFmt) + "data" + le(401, 4) + std::string(400, '\x10'));
     struct Case {
         const char* what;
         std::string bytes;
@@ -78,6 +86,15 @@ TEST(SoundFile, WavChunksFormatAndSamplesAreCheckedAgainstTheBytesThatAreThere) 
          "WAV states more than the file holds"},
         {"RIFF larger than the file", kWav.substr(0, kWav.size() - 2), "WAV states more than the file holds"},
         {"RIFF of 3 bytes", "RIFF" + le(3, 4) + "WAVE", "WAV states more than the file holds"},
+        {"RIFF of 0", riffOf(kWav, 0), ""},
+        {"RIFF of 0xFFFFFFFF", riffOf(kWav, 0xFFFFFFFFu), ""},
+        {"RIFF of the file's length", riffOf(kWav, own), ""},
+        {"RIFF of the file's length less one", riffOf(kWav, own - 1), "WAV states more than the file holds"},
+        {"RIFF of 0 over stray bytes", riffOf(straying, 0), "WAV chunk cut short"},
+        {"RIFF of the file's length over stray bytes", riffOf(straying, own + 7), "WAV chunk cut short"},
+        {"RIFF of 0xFFFFFFFF over too large data", riffOf(overlong, 0xFFFFFFFFu),
+         "WAV states more than the file holds"},
+        {"RIFF of 0 and nothing in it", riffOf("RIFF" + le(4, 4) + "WAVE", 0), "WAV has no format chunk"},
         {"seven stray bytes", riff(chunk("fmt ", kFmt) + kData + "1234567"), "WAV chunk cut short"},
         {"no format", riff(kData), "WAV samples before their format"},
         {"the format after the data", riff(kData + chunk("fmt ", kFmt)), "WAV samples before their format"},
@@ -119,6 +136,153 @@ TEST(SoundFile, TheGeneratorsEffectsPassWithTheirSamplesFound) {
         EXPECT_EQ(f.channels, uint32_t(plat::kMixChannels)) << name;
         EXPECT_EQ(f.rate, uint32_t(plat::kMixRate)) << name;
     }
+}
+
+// A WAV of `dataBytes` bytes of silence in the given layout.
+std::string pcmWav(uint32_t tag, uint32_t channels, uint32_t rate, uint32_t bits, size_t dataBytes) {
+    const uint32_t align = channels * bits / 8;
+    return riff(chunk("fmt ", fmtBody(tag, channels, rate, align, bits)) + chunk("data", std::string(dataBytes, '\0')));
+}
+// ADPCM in blocks of 256 bytes: its samples per block stated in the format's extra field.
+std::string adpcmWav(uint32_t tag, uint32_t rate, size_t dataBytes) {
+    const uint32_t perBlock = tag == 0x11 ? 505 : 500;
+    std::string extra = tag == 0x11 ? le(2, 2) + le(perBlock, 2) : le(32, 2) + le(perBlock, 2) + le(7, 2) +
+                        le(256, 2) + le(0, 2) + le(512, 2) + le(0xFF00, 2) + le(0, 2) + le(0, 2) + le(192, 2) +
+                        le(64, 2) + le(240, 2) + le(0, 2) + le(460, 2) + le(0xFF30, 2) + le(392, 2) + le(0xFF18, 2);
+    return riff(chunk("fmt ", fmtBody(tag, 1, rate, 256, 4) + extra) + chunk("data", std::string(dataBytes, '\0')));
+}
+
+// What an effect becomes in the mixer's format (44.1 kHz, stereo, 16 bits)
+// is worked out from its format and length, and above 4 MiB refused. At 1
+// kHz each frame of the file becomes 44.1 frames of 4 bytes; an ADPCM block
+// of 256 mono bytes holds 505 (IMA) or 500 (MS) frames, a block cut short
+// counts whole; eight float channels at 384 kHz are held as floats before
+// they shrink, 32 bytes a frame. A file over 4 MiB and 64 KiB holds no such
+// effect.
+TEST(SoundFile, AnEffectTooLargeInTheMixersFormatIsRefused) {
+    const char* large = "WAV too large for an effect";
+    // The small good WAV grown to `size` bytes by a chunk that is not samples.
+    auto grown = [](size_t size) {
+        return riff(chunk("fmt ", kFmt) + kData + chunk("junk", std::string(size - 452, 'j')));
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"8-bit mono 1 kHz, 23777 frames (4194264 bytes)", pcmWav(1, 1, 1000, 8, 23777), ""},
+        {"8-bit mono 1 kHz, 23778 frames (4194440 bytes)", pcmWav(1, 1, 1000, 8, 23778), large},
+        {"16-bit stereo 2 kHz, 47554 frames", pcmWav(1, 2, 2000, 16, 47554 * 4), ""},
+        {"16-bit stereo 2 kHz, 47555 frames", pcmWav(1, 2, 2000, 16, 47555 * 4), large},
+        {"IMA ADPCM 1 kHz, 47 blocks", adpcmWav(0x11, 1000, 47 * 256), ""},
+        {"IMA ADPCM 1 kHz, 47 blocks and a byte", adpcmWav(0x11, 1000, 47 * 256 + 1), large},
+        {"MS ADPCM 1 kHz, 47 blocks", adpcmWav(2, 1000, 47 * 256), ""},
+        {"MS ADPCM 1 kHz, 48 blocks", adpcmWav(2, 1000, 48 * 256), large},
+        {"float 8 channels 384 kHz, 131072 frames", pcmWav(3, 8, 384000, 32, 131072 * 32), ""},
+        {"float 8 channels 384 kHz, 131073 frames", pcmWav(3, 8, 384000, 32, 131073 * 32), large},
+        {"a file of 4 MiB and 64 KiB", grown((4 << 20) + (64 << 10)), ""},
+        {"a file of 4 MiB, 64 KiB and 2 bytes", grown((4 << 20) + (64 << 10) + 2), large},
+        {"8-bit mono 1 kHz, 6 MB", pcmWav(1, 1, 1000, 8, 6000000), large},
+        {"IMA ADPCM 1 kHz, 1 MB", adpcmWav(0x11, 1000, 4096 * 256), large},
+    };
+    for (const Case& c : cases) EXPECT_EQ(checkWav(c.bytes), c.why) << c.what;
+}
+
+// Float samples that are not numbers would play at full scale.
+TEST(SoundFile, AFloatWavWithSamplesThatAreNotNumbersIsRefused) {
+    auto floats = [](std::vector<float> v) {
+        std::string data(v.size() * 4, '\0');
+        memcpy(&data[0], v.data(), data.size());
+        return riff(chunk("fmt ", fmtBody(3, 1, 44100, 4, 32)) + chunk("data", data));
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(checkWav(floats({0.5f, -1.0f, 1e30f, -1e-42f, 0.0f})), "");
+    EXPECT_EQ(checkWav(corpus("wav", "float32.wav")), "");
+    for (float bad : {std::nanf(""), -std::nanf(""), inf, -inf})
+        EXPECT_EQ(checkWav(floats({0.25f, 0.5f, bad})), "WAV samples not finite") << bad;
+    EXPECT_EQ(checkWav(floats({inf, 0.25f})), "WAV samples not finite");
+}
+
+// This process's resident memory now ("VmRSS:") or at its peak ("VmHWM:").
+size_t residentBytes(const std::string& field) {
+    std::string status = readFile("/proc/self/status");
+    size_t at = status.find(field);
+    return at == std::string::npos ? 0 : size_t(std::stoul(status.substr(at + field.size()))) * 1024;
+}
+
+// Through the game's loader and the mixer's decoder: effects too large once
+// converted are refused before anything is decoded (the first two crashed
+// the mixer's loader, the next two took hundreds of megabytes), a file too
+// large to be an effect before it is read, each with one line on standard
+// error; an effect at the bound and the streaming recorders' RIFF sizes
+// load, as do the game's own effects.
+TEST(SoundFileLoad, AnEffectRefusedForItsSizeOrSamplesIsDecodedNeverAndSaysWhy) {
+    TempDir dir;
+    CoInitialize(nullptr);
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    std::string nan(4, '\0');
+    const float notANumber = std::nanf("");
+    memcpy(&nan[0], &notANumber, 4);
+    writeFile("1kHz-6MB.wav", pcmWav(1, 1, 1000, 8, 6000000));
+    // Its 128 MB of samples a hole in the file, read as zeros.
+    const std::string head = pcmWav(1, 1, 22050, 8, 0).substr(0, 44);
+    writeFile("22kHz-128MB.wav", head.substr(0, 4) + le((128 << 20) + 36, 4) + head.substr(8, 32) + le(128 << 20, 4));
+    ASSERT_EQ(truncate("22kHz-128MB.wav", (128 << 20) + 44), 0);
+    writeFile("1kHz-2MB.wav", pcmWav(1, 1, 1000, 8, 2000000));
+    writeFile("ima-1kHz-1MB.wav", adpcmWav(0x11, 1000, 4096 * 256));
+    writeFile("nan.wav",
+              riff(chunk("fmt ", fmtBody(3, 1, 44100, 4, 32)) + chunk("data", std::string(400, '\0') + nan)));
+    writeFile("at-the-bound.wav", pcmWav(1, 1, 1000, 8, 23777));
+    writeFile("ima-at-the-bound.wav", adpcmWav(0x11, 1000, 47 * 256));
+    std::string streamed = pcmWav(1, 1, 22050, 8, 4000);
+    for (uint32_t size : {0u, 0xFFFFFFFFu, uint32_t(streamed.size())}) {
+        writeFile("riff-" + std::to_string(size) + ".wav", streamed.replace(4, 4, le(size, 4)));
+    }
+    struct Case {
+        std::string file;
+        const char* why;  // "" for an effect that loads
+    };
+    const char* large = "WAV too large for an effect";
+    std::vector<Case> cases = {
+        {"1kHz-6MB.wav", large},          {"22kHz-128MB.wav", large},       {"1kHz-2MB.wav", large},
+        {"ima-1kHz-1MB.wav", large},      {"nan.wav", "WAV samples not finite"},
+        {"at-the-bound.wav", ""},         {"ima-at-the-bound.wav", ""},     {"riff-0.wav", ""},
+        {"riff-4294967295.wav", ""},      {"riff-" + std::to_string(streamed.size()) + ".wav", ""},
+    };
+    for (const char* name : {"start", "bound", "kick", "shoot", "fix", "shot", "damage", "dead", "hit", "bomb",
+                             "bomb2", "pi", "1up", "item", "gover"})
+        cases.push_back({std::string(RUN_DIR) + "/snd/SE_" + name + ".wav", ""});
+    int slot = 0;
+    for (const Case& c : cases) {
+        const bool loads = *c.why == 0;
+        OpenDebugLog("load.log");
+        plat::watchAllocations(256u << 20);
+        testing::internal::CaptureStderr();
+        const size_t before = residentBytes("VmRSS:");
+        writeFile("/proc/self/clear_refs", "5");  // the peak starts again from here
+        const bool loaded = OruWave::owLoadSegment(slot % OW_SLOTS, c.file.c_str(), false);
+        const size_t grew = residentBytes("VmHWM:") - before;
+        const std::string said = testing::internal::GetCapturedStderr();
+        const size_t largest = plat::largestAllocation();
+        plat::watchAllocations(0);
+        CloseDebugLog();
+        EXPECT_EQ(loaded, loads) << c.file;
+        EXPECT_EQ(said, loads ? "" : "Mirokane: sound file refused: " + c.file + ": " + c.why + "\n") << c.file;
+        // Refused before the decoder saw it; the largest that loads is converted in a
+        // block about four times its 4 MiB.
+        EXPECT_LE(largest, loads ? size_t(20) << 20 : 0) << c.file;
+        // A file too large to be an effect is not even read.
+        EXPECT_LT(grew, size_t(32) << 20) << c.file;
+        // The debug log keeps its own words.
+        std::string log = readFile("load.log");
+        EXPECT_EQ(log.find(loads ? " [DOWNLOAD OK]" : " [LOAD NG]\r\n") != std::string::npos, true) << c.file << log;
+        EXPECT_EQ(log.find("WAV"), std::string::npos) << log;
+        if (OruWave::owmSegment[slot % OW_SLOTS]) OruWave::owPlay(slot % OW_SLOTS);
+        ++slot;
+    }
+    OruWave::owDispose();
+    CoUninitialize();
 }
 
 // Ogg pages as the tests walk them: the size of the page at `pos` (0 when
