@@ -97,6 +97,15 @@ void fileStep(plat::FileStep step, const std::string& target) {
 
 long long diskSpace = -1;  // bytes the fault seam still lets through; negative: no limit
 
+int fileFaults[int(plat::FileFault::SyncFolder) + 1] = {};  // by plat::FileFault: the error that step fails with, 0 for none
+
+// Whether the fault seam fails this step; errno then says how.
+bool faulted(plat::FileFault step) {
+    int error = fileFaults[int(step)];
+    if (error != 0) errno = error;
+    return error != 0;
+}
+
 // Writes all `count` bytes, as far as the disk takes them; `done` says how many went out.
 bool writeAll(int fd, const void* data, size_t count, size_t* done) {
     *done = 0;
@@ -166,11 +175,16 @@ namespace {
 
 using plat::openRegularFile;
 
+// Temporary names are "<target>.XXXXXXXX.tmp", X one of these letters.
+const char kTemporaryLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+const size_t kTemporaryLetterCount = 8;
+
 // A new name beside `target` that nothing else uses, made with O_EXCL and
 // another name tried while one exists, as mkstemp does but with the mode
 // asked for (a new file gets what the umask leaves of it).
+
 int makeTemporary(const std::string& target, mode_t mode, std::string* name) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    if (faulted(plat::FileFault::CreateTemporary)) return -1;
     static uint64_t counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         timespec ts;
@@ -181,7 +195,7 @@ int makeTemporary(const std::string& target, mode_t mode, std::string* name) {
         v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
         v ^= v >> 31;
         std::string suffix;
-        for (int i = 0; i < 8; ++i, v /= 62) suffix += letters[v % 62];
+        for (size_t i = 0; i < kTemporaryLetterCount; ++i, v /= 62) suffix += kTemporaryLetters[v % 62];
         *name = target + "." + suffix + ".tmp";
         int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -198,14 +212,73 @@ bool writeInPlace(int fd, const void* data, size_t size) {
            fsync(fd) == 0;
 }
 
-// The rename reaches the disk with the folder's entry.
-void syncFolderOf(const std::string& path) {
+std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The rename reaches the disk with the folder's entry. False when the system
+// says it may not have: a folder that cannot be opened, or a file system
+// that keeps no folder to sync (EINVAL, EROFS), is no such answer.
+bool syncFolderOf(const std::string& path) {
+    int fd = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool ok = !faulted(plat::FileFault::SyncFolder) && fsync(fd) == 0;
+    if (!ok && (errno == EINVAL || errno == EROFS)) ok = true;
     close(fd);
+    return ok;
+}
+
+// Whether `entry` is one of the temporary names makeTemporary gives `base`.
+bool isTemporaryOf(const char* entry, const std::string& base) {
+    if (strncmp(entry, base.c_str(), base.size()) != 0) return false;
+    const char* p = entry + base.size();
+    if (*p++ != '.') return false;
+    for (size_t i = 0; i < kTemporaryLetterCount; ++i, ++p)
+        if (*p == '\0' || strchr(kTemporaryLetters, *p) == nullptr) return false;
+    return strcmp(p, ".tmp") == 0;
+}
+
+// A process killed between making its temporary file and the rename leaves
+// that file behind. The next write of the same target removes such files:
+// names of exactly its pattern, regular files this user owns, never a link
+// or what it points to.
+void removeLeftoverTemporaries(const std::string& target) {
+    const std::string base = baseNameOf(target);
+    DIR* d = opendir(folderOf(target).c_str());
+    if (d == nullptr) return;
+    while (dirent* e = readdir(d)) {
+        if (!isTemporaryOf(e->d_name, base)) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid())
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
+// Errors that say this user may not make or replace a name in the folder
+// (or no longer name fits beside the target): the file itself may still be
+// writable, and the in-place write is then the only way to write it. A full
+// disk or inode table, or anything else, is no reason to risk the old file.
+bool mayNotReplaceHere(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG || error == EBUSY;
+}
+
+// The temporary file takes the old one's owner and mode, as far as the
+// system lets us: only root may give a file away, so a failed chown leaves
+// it ours; a mode that does not take fails the write, unless the file
+// system shows the old mode already (one that keeps no modes of its own).
+bool takeOwnerAndMode(int fd, const struct stat& old) {
+    if (old.st_uid != geteuid() || old.st_gid != getegid()) (void)!fchown(fd, old.st_uid, old.st_gid);
+    if (!faulted(plat::FileFault::ChangeMode) && fchmod(fd, old.st_mode & 07777) == 0) return true;
+    struct stat now;
+    return fstat(fd, &now) == 0 && (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
 bool isFile(HANDLE h) {
@@ -319,6 +392,7 @@ namespace plat {
 
 void setDiskSpace(long long bytes) { diskSpace = bytes; }
 void setFileStepHook(FileStepHook hook) { fileStepHook = std::move(hook); }
+void setFileFault(FileFault step, int error) { fileFaults[int(step)] = error; }
 
 bool replaceFile(const char* name, const void* data, size_t size) {
     if (name == nullptr || *name == '\0') return false;
@@ -338,36 +412,40 @@ bool replaceFile(const char* name, const void* data, size_t size) {
             return false;
         }
     }
+    removeLeftoverTemporaries(target);
     bool ok = false;
-    bool inPlace = exists;
-    std::string tmp;
     // A file known by several names would keep the old contents under the
     // others after a rename: it is written where it is.
-    int t = exists && old.st_nlink > 1 ? -1 : makeTemporary(target, exists ? 0600 : 0644, &tmp);
-    if (t >= 0) {
-        if (exists) {
-            // The old file's owner and mode, as far as the system lets us: a
-            // file system without them still gets the new contents.
-            if (old.st_uid != geteuid() || old.st_gid != getegid()) (void)!fchown(t, old.st_uid, old.st_gid);
-            (void)!fchmod(t, old.st_mode & 07777);
-        }
-        size_t done = 0;
-        bool written = writeAll(t, data, size, &done) && fsync(t) == 0;
-        written = (close(t) == 0) && written;
-        if (written) fileStep(FileStep::TemporaryWritten, target);
-        if (written && rename(tmp.c_str(), target.c_str()) == 0) {
-            fileStep(FileStep::Renamed, target);
-            syncFolderOf(target);
-            ok = true;
+    bool inPlace = exists && old.st_nlink > 1;
+    if (!inPlace) {
+        std::string tmp;
+        int t = makeTemporary(target, exists ? 0600 : 0644, &tmp);
+        if (t < 0) {
+            inPlace = exists && mayNotReplaceHere(errno);
         } else {
-            unlink(tmp.c_str());
-            // A write that failed (a full disk) keeps the old file whole.
-            if (!written) inPlace = false;
+            size_t done = 0;
+            bool written = (!exists || takeOwnerAndMode(t, old)) && !faulted(FileFault::WriteTemporary) &&
+                           writeAll(t, data, size, &done) && fsync(t) == 0;
+            written = (close(t) == 0) && written;
+            if (written) fileStep(FileStep::TemporaryWritten, target);
+            if (written && rename(tmp.c_str(), target.c_str()) == 0) {
+                fileStep(FileStep::Renamed, target);
+                // The new contents are in place now; a folder entry that may
+                // not have reached the disk is still a failure to report.
+                ok = syncFolderOf(target);
+            } else {
+                int error = errno;
+                unlink(tmp.c_str());
+                // A temporary that could not take the old one's place (a
+                // sticky folder, a file of another owner); one that could not
+                // be written (a full disk) keeps the old file whole.
+                inPlace = written && exists && mayNotReplaceHere(error);
+            }
         }
     }
-    // No temporary file beside it (a read-only folder, a second name), or one
-    // that could not take the old one's place: the file itself is writable.
-    if (!ok && inPlace) {
+    // No temporary file beside it (a folder this user may not write, a
+    // second name): the file itself is writable.
+    if (inPlace) {
         ok = writeInPlace(fd, data, size);
         if (ok) fileStep(FileStep::WrittenInPlace, target);
     }

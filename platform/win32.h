@@ -94,8 +94,11 @@ namespace plat {
 // its owner, where the system allows); a symbolic link stays a link, its
 // target taking the new contents. Only a regular file is replaced, and only
 // one this user may open for writing. A file that is writable but cannot be
-// replaced so (no temporary file can be made in its folder, or it has a
-// second hard link) is written in place. False on any failure.
+// replaced so (this user may not make a file in its folder, or it has a
+// second hard link) is written in place; a full disk never is. Temporary
+// files that a killed write of the same target left are removed. False on
+// any failure, also when the folder's entry could not be brought to the
+// disk after the rename (the new contents are then already in place).
 bool replaceFile(const char* name, const void* data, size_t size);
 
 // Profile-string writes made together, each as WritePrivateProfileStringA

@@ -124,6 +124,8 @@ TEST(Settings, AKillDuringTheWriteLeavesTheOldOrTheNewFile) {
         ++kills;
     }
     EXPECT_GE(kills, 2);  // at least before and after the new file took the old one's place
+    // The temporary files the killed writes left are gone with the write that went through.
+    EXPECT_EQ(folderEntries("."), std::vector<std::string>{"vrnk.ini"});
 }
 
 std::string iniValue(const std::string& text, const std::string& key) {
