@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---------------------------------------------------------------- time
@@ -618,87 +619,121 @@ BOOL FindClose(HANDLE search) { return closeSearch(search) ? TRUE : FALSE; }
 
 namespace {
 
-std::string trim(const std::string& s) {
+std::string_view trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
+    if (b == std::string_view::npos) return std::string_view();
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
 
-bool sameText(const std::string& a, const std::string& b) {
+bool sameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return false;
     return true;
 }
 
-bool readLines(const char* file, std::vector<std::string>& lines) {
+// The whole file; false (and nothing) when it is missing or no regular file.
+bool readText(const char* file, std::string* text) {
+    text->clear();
     int fd = openRegularFile(file, O_RDONLY, 0);
     if (fd < 0) return false;
-    std::string text;
-    char buf[4096];
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) text->reserve(size_t(st.st_size));
+    char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        text.append(buf, size_t(n));
+        text->append(buf, size_t(n));
     }
     close(fd);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        at = end + 1;
-    }
     return true;
 }
 
-bool isSection(const std::string& line, std::string* name) {
-    std::string t = trim(line);
+// Calls `each` with every line of `text`, without its line end; false from
+// `each` stops the walk.
+template <typename Each>
+void forEachLine(std::string_view text, Each each) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!each(line)) return;
+        at = end + 1;
+    }
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    forEachLine(text, [&](std::string_view line) {
+        lines.emplace_back(line);
+        return true;
+    });
+    return lines;
+}
+
+bool isSection(std::string_view line, std::string_view* name) {
+    std::string_view t = trim(line);
     if (t.size() < 2 || t.front() != '[') return false;
     size_t close = t.find(']');
-    if (close == std::string::npos) return false;
+    if (close == std::string_view::npos) return false;
     if (name) *name = trim(t.substr(1, close - 1));
     return true;
 }
 
-bool keyOf(const std::string& line, std::string* key, std::string* value) {
+bool keyOf(std::string_view line, std::string_view* key, std::string_view* value) {
     size_t eq = line.find('=');
-    if (eq == std::string::npos) return false;
-    std::string k = trim(line.substr(0, eq));
+    if (eq == std::string_view::npos) return false;
+    std::string_view k = trim(line.substr(0, eq));
     if (k.empty() || k[0] == ';') return false;
     if (key) *key = k;
     if (value) *value = trim(line.substr(eq + 1));
     return true;
 }
 
-std::string lookUp(const std::vector<std::string>& lines, const char* section, const char* key,
-                   const char* defaultValue) {
-    std::string result = defaultValue ? trim(defaultValue) : std::string();
+template <typename Lines>
+std::string lookUp(const Lines& lines, const char* section, const char* key, const char* defaultValue) {
+    std::string result(defaultValue ? trim(defaultValue) : std::string_view());
     if (section == nullptr || key == nullptr) return result;
     bool inSection = false;
-    for (const std::string& line : lines) {
-        std::string name, k, v;
+    lines([&](std::string_view line) {
+        std::string_view name, k, v;
         if (isSection(line, &name)) {
             inSection = sameText(name, section);
         } else if (inSection && keyOf(line, &k, &v) && sameText(k, key)) {
             // Surrounding quotes are taken off, as the desktop platform does.
             if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
                 v = v.substr(1, v.size() - 2);
-            return v;
+            result = std::string(v);
+            return false;
         }
-    }
+        return true;
+    });
     return result;
+}
+
+std::string lookUpText(std::string_view text, const char* section, const char* key, const char* defaultValue) {
+    return lookUp([&](auto each) { forEachLine(text, each); }, section, key, defaultValue);
+}
+
+std::string lookUpLines(const std::vector<std::string>& lines, const char* section, const char* key,
+                        const char* defaultValue) {
+    return lookUp(
+        [&](auto each) {
+            for (const std::string& line : lines)
+                if (!each(line)) return;
+        },
+        section, key, defaultValue);
 }
 
 void edit(std::vector<std::string>& lines, const char* section, const char* key, const char* value) {
     int sectionLine = -1, keyLine = -1, lastInSection = -1;
     bool inSection = false;
     for (int i = 0; i < int(lines.size()); ++i) {
-        std::string name, k;
+        std::string_view name, k;
         if (isSection(lines[i], &name)) {
             inSection = sameText(name, section);
             if (inSection && sectionLine < 0) {
@@ -744,9 +779,9 @@ bool writeLines(const char* fileName, const std::vector<std::string>& lines) {
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
-    std::vector<std::string> lines;
-    if (fileName) readLines(fileName, lines);
-    std::string result = lookUp(lines, section, key, defaultValue);
+    std::string text;
+    if (fileName) readText(fileName, &text);
+    std::string result = lookUpText(text, section, key, defaultValue);
     if (buffer == nullptr || size == 0) return 0;
     DWORD n = std::min<DWORD>(DWORD(result.size()), size - 1);
     memcpy(buffer, result.data(), n);
@@ -756,8 +791,9 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
     if (section == nullptr || fileName == nullptr) return FALSE;
-    std::vector<std::string> lines;
-    readLines(fileName, lines);  // a missing file is created
+    std::string text;
+    readText(fileName, &text);  // a missing file is created
+    std::vector<std::string> lines = splitLines(text);
     edit(lines, section, key, value);
     return writeLines(fileName, lines) ? TRUE : FALSE;
 }
@@ -766,19 +802,65 @@ namespace plat {
 
 bool writeProfileStrings(const char* fileName, const std::vector<ProfileWrite>& writes) {
     if (fileName == nullptr) return false;
-    std::vector<std::string> lines;
-    readLines(fileName, lines);
+    std::string text;
+    readText(fileName, &text);
+    std::vector<std::string> lines = splitLines(text);
+    text = std::string();
     for (const ProfileWrite& w : writes) edit(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
     return writeLines(fileName, lines);
 }
 
-std::string readProfileString(const char* fileName, const std::vector<ProfileWrite>& pending, const char* section,
-                              const char* key, const char* defaultValue) {
-    std::vector<std::string> lines;
-    if (fileName) readLines(fileName, lines);
-    for (const ProfileWrite& w : pending) edit(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
-    return lookUp(lines, section, key, defaultValue);
+namespace {
+
+// What identifies one state of a file: another file in its place, or one
+// written since, differs in one of these (short of a rewrite to the same
+// size within the file system's clock tick).
+struct FileIdentity {
+    bool exists;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime, ctime;
+};
+
+FileIdentity identityOf(const char* fileName) {
+    struct stat st;
+    if (stat(fileName, &st) != 0) return FileIdentity{false, 0, 0, 0, {}, {}};
+    return FileIdentity{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.exists == b.exists && a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime == b.mtime &&
+           a.ctime == b.ctime;
+}
+
+}  // namespace
+
+struct ProfileFile::Snapshot {
+    FileIdentity identity;
+    std::string text;
+};
+
+ProfileFile::ProfileFile(std::string fileName) : fileName_(std::move(fileName)) {}
+ProfileFile::~ProfileFile() = default;
+
+std::string ProfileFile::read(const std::vector<ProfileWrite>& pending, const char* section, const char* key,
+                              const char* defaultValue) {
+    FileIdentity now = identityOf(fileName_.c_str());
+    if (!snapshot_ || !(snapshot_->identity == now)) {
+        snapshot_.reset();  // the old text goes before the new one comes
+        snapshot_.reset(new Snapshot{now, std::string()});
+        readText(fileName_.c_str(), &snapshot_->text);
+    }
+    if (pending.empty()) return lookUpText(snapshot_->text, section, key, defaultValue);
+    std::vector<std::string> lines = splitLines(snapshot_->text);
+    for (const ProfileWrite& w : pending) edit(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
+    return lookUpLines(lines, section, key, defaultValue);
+}
+
+void ProfileFile::forget() { snapshot_.reset(); }
 
 }  // namespace plat
 

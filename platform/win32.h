@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,9 +110,26 @@ struct ProfileWrite {
     std::string value;
 };
 bool writeProfileStrings(const char* fileName, const std::vector<ProfileWrite>& writes);
-// The value GetPrivateProfileStringA would read once `pending` were written.
-std::string readProfileString(const char* fileName, const std::vector<ProfileWrite>& pending, const char* section,
-                              const char* key, const char* defaultValue);
+// One settings file for many reads: each read answers what
+// GetPrivateProfileStringA would once `pending` were written, but the file
+// is read only at the first read and again only when it has changed since
+// (another file in its place, or another size or time).
+class ProfileFile {
+public:
+    explicit ProfileFile(std::string fileName);
+    ~ProfileFile();
+    ProfileFile(const ProfileFile&) = delete;
+    ProfileFile& operator=(const ProfileFile&) = delete;
+    std::string read(const std::vector<ProfileWrite>& pending, const char* section, const char* key,
+                     const char* defaultValue);
+    // Drops what was read: the next read reads the file again.
+    void forget();
+
+private:
+    struct Snapshot;
+    std::string fileName_;
+    std::unique_ptr<Snapshot> snapshot_;
+};
 }  // namespace plat
 
 // ---- directories and file search ----
