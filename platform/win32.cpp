@@ -15,9 +15,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -666,10 +666,21 @@ void forEachLine(std::string_view text, Each each) {
     }
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
+// The lines of a settings file being edited: views into the file's text,
+// which must outlive them, or into the lines the edits made.
+struct Lines {
+    std::vector<std::string_view> views;
+    std::deque<std::string> made;  // a deque keeps its elements where they are
+    std::string_view make(std::string line) {
+        made.push_back(std::move(line));
+        return made.back();
+    }
+};
+
+Lines splitLines(std::string_view text) {
+    Lines lines;
     forEachLine(text, [&](std::string_view line) {
-        lines.emplace_back(line);
+        lines.views.push_back(line);
         return true;
     });
     return lines;
@@ -719,17 +730,17 @@ std::string lookUpText(std::string_view text, const char* section, const char* k
     return lookUp([&](auto each) { forEachLine(text, each); }, section, key, defaultValue);
 }
 
-std::string lookUpLines(const std::vector<std::string>& lines, const char* section, const char* key,
-                        const char* defaultValue) {
+std::string lookUpLines(const Lines& lines, const char* section, const char* key, const char* defaultValue) {
     return lookUp(
         [&](auto each) {
-            for (const std::string& line : lines)
+            for (std::string_view line : lines.views)
                 if (!each(line)) return;
         },
         section, key, defaultValue);
 }
 
-void edit(std::vector<std::string>& lines, const char* section, const char* key, const char* value) {
+void edit(Lines& edited, const char* section, const char* key, const char* value) {
+    std::vector<std::string_view>& lines = edited.views;
     int sectionLine = -1, keyLine = -1, lastInSection = -1;
     bool inSection = false;
     for (int i = 0; i < int(lines.size()); ++i) {
@@ -756,22 +767,24 @@ void edit(std::vector<std::string>& lines, const char* section, const char* key,
     } else if (value == nullptr) {
         if (keyLine >= 0) lines.erase(lines.begin() + keyLine);
     } else {
-        std::string entry = std::string(key) + "=" + value;
+        std::string_view entry = edited.make(std::string(key) + "=" + value);
         if (keyLine >= 0)
             lines[keyLine] = entry;
         else if (sectionLine >= 0)
             lines.insert(lines.begin() + lastInSection + 1, entry);
         else {
-            lines.push_back("[" + std::string(section) + "]");
+            lines.push_back(edited.make("[" + std::string(section) + "]"));
             lines.push_back(entry);
         }
     }
 }
 
-bool writeLines(const char* fileName, const std::vector<std::string>& lines) {
-    std::ostringstream out;
-    for (const std::string& l : lines) out << l << "\r\n";
-    std::string text = out.str();
+bool writeLines(const char* fileName, const Lines& lines) {
+    size_t size = 0;
+    for (std::string_view l : lines.views) size += l.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (std::string_view l : lines.views) text.append(l).append("\r\n");
     return plat::replaceFile(fileName, text.data(), text.size());
 }
 
@@ -793,7 +806,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     if (section == nullptr || fileName == nullptr) return FALSE;
     std::string text;
     readText(fileName, &text);  // a missing file is created
-    std::vector<std::string> lines = splitLines(text);
+    Lines lines = splitLines(text);
     edit(lines, section, key, value);
     return writeLines(fileName, lines) ? TRUE : FALSE;
 }
@@ -804,8 +817,7 @@ bool writeProfileStrings(const char* fileName, const std::vector<ProfileWrite>& 
     if (fileName == nullptr) return false;
     std::string text;
     readText(fileName, &text);
-    std::vector<std::string> lines = splitLines(text);
-    text = std::string();
+    Lines lines = splitLines(text);
     for (const ProfileWrite& w : writes) edit(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
     return writeLines(fileName, lines);
 }
@@ -855,7 +867,7 @@ std::string ProfileFile::read(const std::vector<ProfileWrite>& pending, const ch
         readText(fileName_.c_str(), &snapshot_->text);
     }
     if (pending.empty()) return lookUpText(snapshot_->text, section, key, defaultValue);
-    std::vector<std::string> lines = splitLines(snapshot_->text);
+    Lines lines = splitLines(snapshot_->text);
     for (const ProfileWrite& w : pending) edit(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
     return lookUpLines(lines, section, key, defaultValue);
 }
