@@ -98,7 +98,8 @@ void fileStep(plat::FileStep step, const std::string& target) {
 
 long long diskSpace = -1;  // bytes the fault seam still lets through; negative: no limit
 
-int fileFaults[int(plat::FileFault::SyncFolder) + 1] = {};  // by plat::FileFault: the error that step fails with, 0 for none
+// By plat::FileFault: the error that step fails with, 0 for none.
+int fileFaults[int(plat::FileFault::SyncFolder) + 1] = {};
 
 // Whether the fault seam fails this step; errno then says how.
 bool faulted(plat::FileFault step) {
@@ -183,7 +184,6 @@ const size_t kTemporaryLetterCount = 8;
 // A new name beside `target` that nothing else uses, made with O_EXCL and
 // another name tried while one exists, as mkstemp does but with the mode
 // asked for (a new file gets what the umask leaves of it).
-
 int makeTemporary(const std::string& target, mode_t mode, std::string* name) {
     if (faulted(plat::FileFault::CreateTemporary)) return -1;
     static uint64_t counter = 0;

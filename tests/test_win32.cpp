@@ -239,9 +239,14 @@ TEST_F(FileWriteTest, TheNextWriteRemovesTheTemporariesAKilledWriteLeft) {
     ASSERT_EQ(system("mkdir -p g/data.aBcDeF09.tmp && printf keep > keep"), 0);
     const std::vector<std::string> removed = {"data.abcdefgh.tmp", "data.ZZZZZZZZ.tmp", "data.0a1B2c3D.tmp"};
     const std::vector<std::string> kept = {
-        "data",          "data.abcdefg.tmp",   "data.abcdefghi.tmp", "data.abcd-fgh.tmp", "data.abcd.fgh.tmp",
-        "data.abcdefgh.tmpx", "xdata.abcdefgh.tmp", "dat.abcdefgh.tmp",  "data.abcdefgh.TMP", "other.abcdefgh.tmp",
-        "data.tmp",      "data.aBcDeF09.tmp",  "data.linkLink.tmp",  "data.theirsXX.tmp"};
+        "data",  // the target
+        // not the pattern
+        "data.abcdefg.tmp", "data.abcdefghi.tmp", "data.abcd-fgh.tmp", "data.abcd.fgh.tmp", "data.abcdefgh.tmpx",
+        "data.abcdefgh.TMP", "xdata.abcdefgh.tmp", "dat.abcdefgh.tmp", "other.abcdefgh.tmp", "data.tmp",
+        "data.aBcDeF09.tmp",  // a folder
+        "data.linkLink.tmp",  // a link
+        "data.theirsXX.tmp",  // another user's (when run as root)
+    };
     for (const std::string& n : removed) writeFile(("g/" + n).c_str(), "left over");
     for (const std::string& n : kept)
         if (n != "data.aBcDeF09.tmp" && n != "data.linkLink.tmp") writeFile(("g/" + n).c_str(), "x");
