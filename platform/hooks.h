@@ -55,6 +55,13 @@ enum class FileStep { TemporaryWritten, Renamed, WrittenInPlace };
 typedef std::function<void(FileStep step, const char* target)> FileStepHook;
 void setFileStepHook(FileStepHook hook);
 
+// One step of a replacing write made to fail with this error number, as a
+// full disk or inode table or an odd file system fails it; 0 lets the step
+// run for real again. Making the temporary file, giving it the old file's
+// mode, writing it, and bringing the renamed folder entry to the disk.
+enum class FileFault { CreateTemporary, ChangeMode, WriteTemporary, SyncFolder };
+void setFileFault(FileFault step, int error);
+
 // Message boxes: tests capture them instead of opening a dialog.
 typedef std::function<int(const char* text, const char* caption)> MessageBoxHook;
 void setMessageBoxHook(MessageBoxHook hook);

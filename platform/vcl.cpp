@@ -294,13 +294,8 @@ TIniFile::~TIniFile() {
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) {
-    char buffer[2048];
-    if (pending_.empty()) {
-        GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer, sizeof buffer, fileName_.c_str());
-        return buffer;
-    }
-    std::string value = plat::readProfileString(fileName_.c_str(), pending_, section.c_str(), key.c_str(), def.c_str());
-    return value.substr(0, sizeof buffer - 1);
+    const size_t kLongest = 2047;  // what the profile-string read's 2048-byte buffer takes
+    return file_.read(pending_, section.c_str(), key.c_str(), def.c_str()).substr(0, kLongest);
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) {
@@ -320,6 +315,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
 void TIniFile::UpdateFile() {
     std::vector<plat::ProfileWrite> writes;
     writes.swap(pending_);
+    file_.forget();
     if (!writes.empty() && !plat::writeProfileStrings(fileName_.c_str(), writes))
         throw EIniFileException("Unable to write to " + fileName_);
 }

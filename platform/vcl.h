@@ -144,10 +144,11 @@ private:
 // INI file access through the profile-string calls. Writes are collected
 // and reach the file together, in one replacing write, when UpdateFile is
 // called or the object is destroyed: a program killed meanwhile leaves the
-// old file or the new one, never a mixture. Reads see the collected writes.
+// old file or the new one, never a mixture. Reads see the collected writes;
+// the file is read once for all of them, again only once it has changed.
 class TIniFile : public TObject {
 public:
-    explicit TIniFile(const std::string& fileName) : fileName_(fileName) {}
+    explicit TIniFile(const std::string& fileName) : fileName_(fileName), file_(fileName) {}
     // Makes the writes not yet made; a failure here is not reported.
     ~TIniFile() override;
     TIniFile(const TIniFile&) = delete;
@@ -164,6 +165,7 @@ public:
 
 private:
     std::string fileName_;
+    plat::ProfileFile file_;
     std::vector<plat::ProfileWrite> pending_;
 };
 

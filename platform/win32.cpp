@@ -15,10 +15,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---------------------------------------------------------------- time
@@ -97,6 +98,16 @@ void fileStep(plat::FileStep step, const std::string& target) {
 
 long long diskSpace = -1;  // bytes the fault seam still lets through; negative: no limit
 
+// By plat::FileFault: the error that step fails with, 0 for none.
+int fileFaults[int(plat::FileFault::SyncFolder) + 1] = {};
+
+// Whether the fault seam fails this step; errno then says how.
+bool faulted(plat::FileFault step) {
+    int error = fileFaults[int(step)];
+    if (error != 0) errno = error;
+    return error != 0;
+}
+
 // Writes all `count` bytes, as far as the disk takes them; `done` says how many went out.
 bool writeAll(int fd, const void* data, size_t count, size_t* done) {
     *done = 0;
@@ -166,11 +177,15 @@ namespace {
 
 using plat::openRegularFile;
 
+// Temporary names are "<target>.XXXXXXXX.tmp", X one of these letters.
+const char kTemporaryLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+const size_t kTemporaryLetterCount = 8;
+
 // A new name beside `target` that nothing else uses, made with O_EXCL and
 // another name tried while one exists, as mkstemp does but with the mode
 // asked for (a new file gets what the umask leaves of it).
 int makeTemporary(const std::string& target, mode_t mode, std::string* name) {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    if (faulted(plat::FileFault::CreateTemporary)) return -1;
     static uint64_t counter = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         timespec ts;
@@ -181,7 +196,7 @@ int makeTemporary(const std::string& target, mode_t mode, std::string* name) {
         v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
         v ^= v >> 31;
         std::string suffix;
-        for (int i = 0; i < 8; ++i, v /= 62) suffix += letters[v % 62];
+        for (size_t i = 0; i < kTemporaryLetterCount; ++i, v /= 62) suffix += kTemporaryLetters[v % 62];
         *name = target + "." + suffix + ".tmp";
         int fd = open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -198,14 +213,73 @@ bool writeInPlace(int fd, const void* data, size_t size) {
            fsync(fd) == 0;
 }
 
-// The rename reaches the disk with the folder's entry.
-void syncFolderOf(const std::string& path) {
+std::string folderOf(const std::string& path) {
     size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)fsync(fd);
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseNameOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The rename reaches the disk with the folder's entry. False when the system
+// says it may not have: a folder that cannot be opened, or a file system
+// that keeps no folder to sync (EINVAL, EROFS), is no such answer.
+bool syncFolderOf(const std::string& path) {
+    int fd = open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool ok = !faulted(plat::FileFault::SyncFolder) && fsync(fd) == 0;
+    if (!ok && (errno == EINVAL || errno == EROFS)) ok = true;
     close(fd);
+    return ok;
+}
+
+// Whether `entry` is one of the temporary names makeTemporary gives `base`.
+bool isTemporaryOf(const char* entry, const std::string& base) {
+    if (strncmp(entry, base.c_str(), base.size()) != 0) return false;
+    const char* p = entry + base.size();
+    if (*p++ != '.') return false;
+    for (size_t i = 0; i < kTemporaryLetterCount; ++i, ++p)
+        if (*p == '\0' || strchr(kTemporaryLetters, *p) == nullptr) return false;
+    return strcmp(p, ".tmp") == 0;
+}
+
+// A process killed between making its temporary file and the rename leaves
+// that file behind. The next write of the same target removes such files:
+// names of exactly its pattern, regular files this user owns, never a link
+// or what it points to.
+void removeLeftoverTemporaries(const std::string& target) {
+    const std::string base = baseNameOf(target);
+    DIR* d = opendir(folderOf(target).c_str());
+    if (d == nullptr) return;
+    while (dirent* e = readdir(d)) {
+        if (!isTemporaryOf(e->d_name, base)) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_uid == geteuid())
+            unlinkat(dirfd(d), e->d_name, 0);
+    }
+    closedir(d);
+}
+
+// Errors that say this user may not make or replace a name in the folder
+// (or no longer name fits beside the target): the file itself may still be
+// writable, and the in-place write is then the only way to write it. A full
+// disk or inode table, or anything else, is no reason to risk the old file.
+bool mayNotReplaceHere(int error) {
+    return error == EACCES || error == EPERM || error == EROFS || error == ENAMETOOLONG || error == EBUSY;
+}
+
+// The temporary file takes the old one's owner and mode, as far as the
+// system lets us: only root may give a file away, so a failed chown leaves
+// it ours; a mode that does not take fails the write, unless the file
+// system shows the old mode already (one that keeps no modes of its own).
+bool takeOwnerAndMode(int fd, const struct stat& old) {
+    if (old.st_uid != geteuid() || old.st_gid != getegid()) (void)!fchown(fd, old.st_uid, old.st_gid);
+    if (!faulted(plat::FileFault::ChangeMode) && fchmod(fd, old.st_mode & 07777) == 0) return true;
+    struct stat now;
+    return fstat(fd, &now) == 0 && (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
 bool isFile(HANDLE h) {
@@ -319,6 +393,7 @@ namespace plat {
 
 void setDiskSpace(long long bytes) { diskSpace = bytes; }
 void setFileStepHook(FileStepHook hook) { fileStepHook = std::move(hook); }
+void setFileFault(FileFault step, int error) { fileFaults[int(step)] = error; }
 
 bool replaceFile(const char* name, const void* data, size_t size) {
     if (name == nullptr || *name == '\0') return false;
@@ -338,36 +413,40 @@ bool replaceFile(const char* name, const void* data, size_t size) {
             return false;
         }
     }
+    removeLeftoverTemporaries(target);
     bool ok = false;
-    bool inPlace = exists;
-    std::string tmp;
     // A file known by several names would keep the old contents under the
     // others after a rename: it is written where it is.
-    int t = exists && old.st_nlink > 1 ? -1 : makeTemporary(target, exists ? 0600 : 0644, &tmp);
-    if (t >= 0) {
-        if (exists) {
-            // The old file's owner and mode, as far as the system lets us: a
-            // file system without them still gets the new contents.
-            if (old.st_uid != geteuid() || old.st_gid != getegid()) (void)!fchown(t, old.st_uid, old.st_gid);
-            (void)!fchmod(t, old.st_mode & 07777);
-        }
-        size_t done = 0;
-        bool written = writeAll(t, data, size, &done) && fsync(t) == 0;
-        written = (close(t) == 0) && written;
-        if (written) fileStep(FileStep::TemporaryWritten, target);
-        if (written && rename(tmp.c_str(), target.c_str()) == 0) {
-            fileStep(FileStep::Renamed, target);
-            syncFolderOf(target);
-            ok = true;
+    bool inPlace = exists && old.st_nlink > 1;
+    if (!inPlace) {
+        std::string tmp;
+        int t = makeTemporary(target, exists ? 0600 : 0644, &tmp);
+        if (t < 0) {
+            inPlace = exists && mayNotReplaceHere(errno);
         } else {
-            unlink(tmp.c_str());
-            // A write that failed (a full disk) keeps the old file whole.
-            if (!written) inPlace = false;
+            size_t done = 0;
+            bool written = (!exists || takeOwnerAndMode(t, old)) && !faulted(FileFault::WriteTemporary) &&
+                           writeAll(t, data, size, &done) && fsync(t) == 0;
+            written = (close(t) == 0) && written;
+            if (written) fileStep(FileStep::TemporaryWritten, target);
+            if (written && rename(tmp.c_str(), target.c_str()) == 0) {
+                fileStep(FileStep::Renamed, target);
+                // The new contents are in place now; a folder entry that may
+                // not have reached the disk is still a failure to report.
+                ok = syncFolderOf(target);
+            } else {
+                int error = errno;
+                unlink(tmp.c_str());
+                // A temporary that could not take the old one's place (a
+                // sticky folder, a file of another owner); one that could not
+                // be written (a full disk) keeps the old file whole.
+                inPlace = written && exists && mayNotReplaceHere(error);
+            }
         }
     }
-    // No temporary file beside it (a read-only folder, a second name), or one
-    // that could not take the old one's place: the file itself is writable.
-    if (!ok && inPlace) {
+    // No temporary file beside it (a folder this user may not write, a
+    // second name): the file itself is writable.
+    if (inPlace) {
         ok = writeInPlace(fd, data, size);
         if (ok) fileStep(FileStep::WrittenInPlace, target);
     }
@@ -540,87 +619,132 @@ BOOL FindClose(HANDLE search) { return closeSearch(search) ? TRUE : FALSE; }
 
 namespace {
 
-std::string trim(const std::string& s) {
+std::string_view trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return std::string();
+    if (b == std::string_view::npos) return std::string_view();
     size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
 
-bool sameText(const std::string& a, const std::string& b) {
+bool sameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (tolower((unsigned char)a[i]) != tolower((unsigned char)b[i])) return false;
     return true;
 }
 
-bool readLines(const char* file, std::vector<std::string>& lines) {
+// The whole file; false (and nothing) when it is missing or no regular file.
+bool readText(const char* file, std::string* text) {
+    text->clear();
     int fd = openRegularFile(file, O_RDONLY, 0);
     if (fd < 0) return false;
-    std::string text;
-    char buf[4096];
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) text->reserve(size_t(st.st_size));
+    char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        text.append(buf, size_t(n));
+        text->append(buf, size_t(n));
     }
     close(fd);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        at = end + 1;
-    }
     return true;
 }
 
-bool isSection(const std::string& line, std::string* name) {
-    std::string t = trim(line);
+// Calls `each` with every line of `text`, without its line end; false from
+// `each` stops the walk.
+template <typename Each>
+void forEachLine(std::string_view text, Each each) {
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!each(line)) return;
+        at = end + 1;
+    }
+}
+
+// The lines of a settings file being edited: views into the file's text,
+// which must outlive them, or into the lines the edits made.
+struct Lines {
+    std::vector<std::string_view> views;
+    std::deque<std::string> made;  // a deque keeps its elements where they are
+    std::string_view make(std::string line) {
+        made.push_back(std::move(line));
+        return made.back();
+    }
+};
+
+Lines splitLines(std::string_view text) {
+    Lines lines;
+    forEachLine(text, [&](std::string_view line) {
+        lines.views.push_back(line);
+        return true;
+    });
+    return lines;
+}
+
+bool isSection(std::string_view line, std::string_view* name) {
+    std::string_view t = trim(line);
     if (t.size() < 2 || t.front() != '[') return false;
     size_t close = t.find(']');
-    if (close == std::string::npos) return false;
+    if (close == std::string_view::npos) return false;
     if (name) *name = trim(t.substr(1, close - 1));
     return true;
 }
 
-bool keyOf(const std::string& line, std::string* key, std::string* value) {
+bool keyOf(std::string_view line, std::string_view* key, std::string_view* value) {
     size_t eq = line.find('=');
-    if (eq == std::string::npos) return false;
-    std::string k = trim(line.substr(0, eq));
+    if (eq == std::string_view::npos) return false;
+    std::string_view k = trim(line.substr(0, eq));
     if (k.empty() || k[0] == ';') return false;
     if (key) *key = k;
     if (value) *value = trim(line.substr(eq + 1));
     return true;
 }
 
-std::string lookUp(const std::vector<std::string>& lines, const char* section, const char* key,
-                   const char* defaultValue) {
-    std::string result = defaultValue ? trim(defaultValue) : std::string();
+template <typename Lines>
+std::string lookUp(const Lines& lines, const char* section, const char* key, const char* defaultValue) {
+    std::string result(defaultValue ? trim(defaultValue) : std::string_view());
     if (section == nullptr || key == nullptr) return result;
     bool inSection = false;
-    for (const std::string& line : lines) {
-        std::string name, k, v;
+    lines([&](std::string_view line) {
+        std::string_view name, k, v;
         if (isSection(line, &name)) {
             inSection = sameText(name, section);
         } else if (inSection && keyOf(line, &k, &v) && sameText(k, key)) {
             // Surrounding quotes are taken off, as the desktop platform does.
             if (v.size() >= 2 && ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\'')))
                 v = v.substr(1, v.size() - 2);
-            return v;
+            result = std::string(v);
+            return false;
         }
-    }
+        return true;
+    });
     return result;
 }
 
-void edit(std::vector<std::string>& lines, const char* section, const char* key, const char* value) {
+std::string lookUpText(std::string_view text, const char* section, const char* key, const char* defaultValue) {
+    return lookUp([&](auto each) { forEachLine(text, each); }, section, key, defaultValue);
+}
+
+std::string lookUpLines(const Lines& lines, const char* section, const char* key, const char* defaultValue) {
+    return lookUp(
+        [&](auto each) {
+            for (std::string_view line : lines.views)
+                if (!each(line)) return;
+        },
+        section, key, defaultValue);
+}
+
+void edit(Lines& edited, const char* section, const char* key, const char* value) {
+    std::vector<std::string_view>& lines = edited.views;
     int sectionLine = -1, keyLine = -1, lastInSection = -1;
     bool inSection = false;
     for (int i = 0; i < int(lines.size()); ++i) {
-        std::string name, k;
+        std::string_view name, k;
         if (isSection(lines[i], &name)) {
             inSection = sameText(name, section);
             if (inSection && sectionLine < 0) {
@@ -643,22 +767,24 @@ void edit(std::vector<std::string>& lines, const char* section, const char* key,
     } else if (value == nullptr) {
         if (keyLine >= 0) lines.erase(lines.begin() + keyLine);
     } else {
-        std::string entry = std::string(key) + "=" + value;
+        std::string_view entry = edited.make(std::string(key) + "=" + value);
         if (keyLine >= 0)
             lines[keyLine] = entry;
         else if (sectionLine >= 0)
             lines.insert(lines.begin() + lastInSection + 1, entry);
         else {
-            lines.push_back("[" + std::string(section) + "]");
+            lines.push_back(edited.make("[" + std::string(section) + "]"));
             lines.push_back(entry);
         }
     }
 }
 
-bool writeLines(const char* fileName, const std::vector<std::string>& lines) {
-    std::ostringstream out;
-    for (const std::string& l : lines) out << l << "\r\n";
-    std::string text = out.str();
+bool writeLines(const char* fileName, const Lines& lines) {
+    size_t size = 0;
+    for (std::string_view l : lines.views) size += l.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (std::string_view l : lines.views) text.append(l).append("\r\n");
     return plat::replaceFile(fileName, text.data(), text.size());
 }
 
@@ -666,9 +792,9 @@ bool writeLines(const char* fileName, const std::vector<std::string>& lines) {
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, DWORD size,
                                LPCSTR fileName) {
-    std::vector<std::string> lines;
-    if (fileName) readLines(fileName, lines);
-    std::string result = lookUp(lines, section, key, defaultValue);
+    std::string text;
+    if (fileName) readText(fileName, &text);
+    std::string result = lookUpText(text, section, key, defaultValue);
     if (buffer == nullptr || size == 0) return 0;
     DWORD n = std::min<DWORD>(DWORD(result.size()), size - 1);
     memcpy(buffer, result.data(), n);
@@ -678,8 +804,9 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
     if (section == nullptr || fileName == nullptr) return FALSE;
-    std::vector<std::string> lines;
-    readLines(fileName, lines);  // a missing file is created
+    std::string text;
+    readText(fileName, &text);  // a missing file is created
+    Lines lines = splitLines(text);
     edit(lines, section, key, value);
     return writeLines(fileName, lines) ? TRUE : FALSE;
 }
@@ -688,19 +815,64 @@ namespace plat {
 
 bool writeProfileStrings(const char* fileName, const std::vector<ProfileWrite>& writes) {
     if (fileName == nullptr) return false;
-    std::vector<std::string> lines;
-    readLines(fileName, lines);
+    std::string text;
+    readText(fileName, &text);
+    Lines lines = splitLines(text);
     for (const ProfileWrite& w : writes) edit(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
     return writeLines(fileName, lines);
 }
 
-std::string readProfileString(const char* fileName, const std::vector<ProfileWrite>& pending, const char* section,
-                              const char* key, const char* defaultValue) {
-    std::vector<std::string> lines;
-    if (fileName) readLines(fileName, lines);
-    for (const ProfileWrite& w : pending) edit(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
-    return lookUp(lines, section, key, defaultValue);
+namespace {
+
+// What identifies one state of a file: another file in its place, or one
+// written since, differs in one of these (short of a rewrite to the same
+// size within the file system's clock tick).
+struct FileIdentity {
+    bool exists;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime, ctime;
+};
+
+FileIdentity identityOf(const char* fileName) {
+    struct stat st;
+    if (stat(fileName, &st) != 0) return FileIdentity{false, 0, 0, 0, {}, {}};
+    return FileIdentity{true, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool operator==(const FileIdentity& a, const FileIdentity& b) {
+    return a.exists == b.exists && a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime == b.mtime &&
+           a.ctime == b.ctime;
+}
+
+}  // namespace
+
+struct ProfileFile::Snapshot {
+    FileIdentity identity;
+    std::string text;
+};
+
+ProfileFile::ProfileFile(std::string fileName) : fileName_(std::move(fileName)) {}
+ProfileFile::~ProfileFile() = default;
+
+std::string ProfileFile::read(const std::vector<ProfileWrite>& pending, const char* section, const char* key,
+                              const char* defaultValue) {
+    FileIdentity now = identityOf(fileName_.c_str());
+    if (!snapshot_ || !(snapshot_->identity == now)) {
+        snapshot_.reset();  // the old text goes before the new one comes
+        snapshot_.reset(new Snapshot{now, std::string()});
+        readText(fileName_.c_str(), &snapshot_->text);
+    }
+    if (pending.empty()) return lookUpText(snapshot_->text, section, key, defaultValue);
+    Lines lines = splitLines(snapshot_->text);
+    for (const ProfileWrite& w : pending) edit(lines, w.section.c_str(), w.key.c_str(), w.value.c_str());
+    return lookUpLines(lines, section, key, defaultValue);
+}
+
+void ProfileFile::forget() { snapshot_.reset(); }
 
 }  // namespace plat
 

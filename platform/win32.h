@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,11 @@ namespace plat {
 // its owner, where the system allows); a symbolic link stays a link, its
 // target taking the new contents. Only a regular file is replaced, and only
 // one this user may open for writing. A file that is writable but cannot be
-// replaced so (no temporary file can be made in its folder, or it has a
-// second hard link) is written in place. False on any failure.
+// replaced so (this user may not make a file in its folder, or it has a
+// second hard link) is written in place; a full disk never is. Temporary
+// files that a killed write of the same target left are removed. False on
+// any failure, also when the folder's entry could not be brought to the
+// disk after the rename (the new contents are then already in place).
 bool replaceFile(const char* name, const void* data, size_t size);
 
 // Profile-string writes made together, each as WritePrivateProfileStringA
@@ -106,9 +110,26 @@ struct ProfileWrite {
     std::string value;
 };
 bool writeProfileStrings(const char* fileName, const std::vector<ProfileWrite>& writes);
-// The value GetPrivateProfileStringA would read once `pending` were written.
-std::string readProfileString(const char* fileName, const std::vector<ProfileWrite>& pending, const char* section,
-                              const char* key, const char* defaultValue);
+// One settings file for many reads: each read answers what
+// GetPrivateProfileStringA would once `pending` were written, but the file
+// is read only at the first read and again only when it has changed since
+// (another file in its place, or another size or time).
+class ProfileFile {
+public:
+    explicit ProfileFile(std::string fileName);
+    ~ProfileFile();
+    ProfileFile(const ProfileFile&) = delete;
+    ProfileFile& operator=(const ProfileFile&) = delete;
+    std::string read(const std::vector<ProfileWrite>& pending, const char* section, const char* key,
+                     const char* defaultValue);
+    // Drops what was read: the next read reads the file again.
+    void forget();
+
+private:
+    struct Snapshot;
+    std::string fileName_;
+    std::unique_ptr<Snapshot> snapshot_;
+};
 }  // namespace plat
 
 // ---- directories and file search ----

@@ -1,6 +1,7 @@
 #include "engine/DebugLog.h"
 
 #include "engine/OFFile.h"
+#include "platform/hooks.h"
 #include "support/AsUser.h"
 #include "support/TestUtil.h"
 
@@ -64,6 +65,25 @@ TEST(DebugLog, AFileThatCannotBeCreatedDropsEverything) {
     CloseDebugLog();
     EXPECT_EQ(gDebugLog, nullptr);
     EXPECT_FALSE(fileExists("no"));
+}
+
+// A write that fails (a full disk) leaves the log in a failed state: what
+// reached the disk stays, nothing after it is written, even once there is
+// room again, not even the trailer.
+TEST(DebugLog, AFailedWriteDropsEverythingAfterIt) {
+    TempDir dir;
+    OpenDebugLog("_VN_Debug.log");
+    LogDec(" a =", 1);
+    plat::setDiskSpace(3);
+    LogText("<Op>\n");
+    LogDec(" b =", 2);  // this flush fills the disk after three bytes
+    plat::setDiskSpace(-1);
+    LogText("<Next>\n");
+    LogDec(" c =", 3);
+    ASSERT_NE(gDebugLog, nullptr);  // kept, in a failed state
+    CloseDebugLog();
+    EXPECT_EQ(gDebugLog, nullptr);
+    EXPECT_EQ(readFile("_VN_Debug.log"), " a =1\r\n<Op");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -48,6 +49,44 @@ TEST(Settings, IntegersAndBoolsReadAsTheFormLibraryReadsThem) {
     TIniFile missing("./nothing.ini");
     EXPECT_EQ(missing.ReadInteger("Screen", "Int", 1), 1);
     EXPECT_TRUE(missing.ReadBool("Sound", "BGM", true));
+}
+
+// Bytes this process has read through read calls so far.
+long long bytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    long long value = -1;
+    while (io >> name >> value)
+        if (name == "rchar:") return value;
+    return -1;
+}
+
+// A large settings file is read once for the seven keys, not once for each;
+// a file changed between reads is read again.
+TEST(Settings, TheFileIsReadOnceForAllItsKeys) {
+    TempDir dir;
+    std::string big = "[Screen]\r\n";
+    while (big.size() < 4 * 1024 * 1024) big += "Filler" + std::to_string(big.size()) + "=0\r\n";
+    writeFile("vrnk.ini", big + "Int=3\r\n[Form]\r\nTop=7\r\nLeft=9\r\n");
+    long long before = bytesRead();
+    ASSERT_GE(before, 0);
+    TIniFile ini("./vrnk.ini");
+    EXPECT_EQ(ini.ReadInteger("Screen", "Int", 1), 3);
+    EXPECT_EQ(ini.ReadBool("Screen", "WindowMode", true), true);
+    EXPECT_EQ(ini.ReadInteger("Screen", "RefleshRate", 60), 60);
+    EXPECT_EQ(ini.ReadBool("Sound", "BGM", true), true);
+    EXPECT_EQ(ini.ReadBool("Etc", "DebugLog", false), false);
+    EXPECT_EQ(ini.ReadInteger("Form", "Top", 0), 7);
+    EXPECT_EQ(ini.ReadInteger("Form", "Left", 0), 9);
+    long long read = bytesRead() - before;
+    EXPECT_GE(read, (long long)big.size());
+    EXPECT_LT(read, 2 * (long long)big.size());
+    // Another file in its place, as a replacing write leaves it.
+    {
+        TIniFile other("./vrnk.ini");
+        other.WriteInteger("Form", "Top", 8);
+    }
+    EXPECT_EQ(ini.ReadInteger("Form", "Top", 0), 8);
 }
 
 // The seven settings as the form writes them back at exit.
@@ -124,6 +163,8 @@ TEST(Settings, AKillDuringTheWriteLeavesTheOldOrTheNewFile) {
         ++kills;
     }
     EXPECT_GE(kills, 2);  // at least before and after the new file took the old one's place
+    // The temporary files the killed writes left are gone with the write that went through.
+    EXPECT_EQ(folderEntries("."), std::vector<std::string>{"vrnk.ini"});
 }
 
 std::string iniValue(const std::string& text, const std::string& key) {

@@ -625,6 +625,20 @@ TEST(SoundLimiter, PassesSumsUpToTheThresholdAndBendsLouderOnesBelowTheCeiling) 
     EXPECT_GT(last, ceiling - 2);
 }
 
+// The limiter's curve in figures of its own, worked out by hand from a
+// threshold of 0.8 and a ceiling of 0.98 of full scale (26214.4 and
+// 32112.64): t + (c - t) * tanh((|v| - t) / (c - t)) above the threshold.
+TEST(SoundLimiter, BendsFromFourFifthsOfFullScaleTowardTheCeiling) {
+    const struct {
+        float sum;
+        int out;
+    } cases[] = {{26214, 26214}, {27000, 26995}, {29000, 28810}, {32767, 30959}, {40000, 32004}, {1e6f, 32113}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(plat::limitSample(c.sum), c.out) << c.sum;
+        EXPECT_EQ(plat::limitSample(-c.sum), -c.out) << c.sum;
+    }
+}
+
 // The effects' bus after a mix, at the mixer's rate: `bus` is joined to
 // `out`, both interleaved stereo, a mixer period at a time.
 std::vector<int16_t> throughTheBus(std::vector<float> bus, plat::RoomReverb* room, std::vector<int16_t> out = {}) {

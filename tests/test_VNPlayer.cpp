@@ -337,6 +337,29 @@ TEST_F(VNPlayerTest, BouncesOnTheCompanionEvenWhileFalling) {
     EXPECT_FALSE(work.hakaseStomped);
 }
 
+// The height test of the bounce has an upper bound only: a ready companion
+// less than 48 pixels below her, or anywhere above her, within 56 pixels
+// sideways.
+TEST_F(VNPlayerTest, TheBounceHasNoLowerBoundOnTheHeight) {
+    struct Case {
+        float dx, dy;  // the companion from her
+        bool bounces;
+    };
+    for (Case c : {Case{0, -250, true}, Case{40, -2000, true}, Case{-40, -60, true}, Case{0, 47.5f, true},
+                   Case{0, 48, false}, Case{-55.5f, -250, true}, Case{56, -250, false}, Case{-56, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+        VNPlayer* p = heroineAt(320, 300);
+        p->gravity = false;
+        work.hakaseReady = true;
+        work.hakaseStomped = false;
+        work.hakasePos = OCVector(320 + c.dx, 300 + c.dy, 0);
+        frame();
+        EXPECT_EQ(work.hakaseStomped, c.bounces);
+        EXPECT_EQ(p->bounceTime, c.bounces ? 31 : 0);
+        delete p;
+    }
+}
+
 TEST_F(VNPlayerTest, RestPoseHandHairAndArm) {
     VNPlayer* p = heroineAt(320, 200);
     p->gravity = false;

@@ -5,12 +5,15 @@
 #include "support/TestUtil.h"
 
 #include <dirent.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -104,20 +107,12 @@ std::string whatIs(const char* name) {
     return "something else";
 }
 
-std::vector<std::string> folderEntries(const char* path) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(path)) {
-        while (dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class FileWriteTest : public ::testing::Test {
 protected:
-    void TearDown() override { plat::setDiskSpace(-1); }
+    void TearDown() override {
+        plat::setDiskSpace(-1);
+        plat::setFileStepHook(nullptr);
+    }
     static mode_t modeOf(const char* name) {
         struct stat st;
         return stat(name, &st) == 0 ? st.st_mode & 07777 : 0;
@@ -141,6 +136,138 @@ TEST_F(FileWriteTest, AFailedReplaceKeepsTheOldFileWhole) {
     EXPECT_TRUE(plat::replaceFile("new.bin", "x", 1));
     EXPECT_EQ(readFile("new.bin"), "x");
     EXPECT_EQ(folderEntries("."), (std::vector<std::string>{"data.bin", "new.bin"}));
+}
+
+// Single steps failed as a full disk, a full inode table or an odd file
+// system fails them. Only a folder this user may not write in leaves the
+// in-place write; every other failure keeps the old file whole, also where
+// the in-place write itself would have gone through.
+TEST_F(FileWriteTest, OnlyAFolderThatMayNotBeWrittenLeavesTheInPlaceWrite) {
+    struct Case {
+        plat::FileFault fault;
+        int error;
+        const char* what;
+        bool written;  // replaceFile's answer
+        const char* contents;
+        const char* last;  // the last step the hook saw
+    };
+    const char* nothing = "";
+    const Case cases[] = {
+        {plat::FileFault::CreateTemporary, ENOSPC, "no inode left", false, "old", nothing},
+        {plat::FileFault::CreateTemporary, EDQUOT, "inode quota", false, "old", nothing},
+        {plat::FileFault::CreateTemporary, EMFILE, "no descriptor left", false, "old", nothing},
+        {plat::FileFault::WriteTemporary, ENOSPC, "the temporary's write", false, "old", nothing},
+        {plat::FileFault::ChangeMode, EPERM, "the old mode refused", false, "old", nothing},
+        {plat::FileFault::CreateTemporary, EACCES, "a folder this user may not write", true, "new", "in place"},
+        {plat::FileFault::CreateTemporary, EROFS, "a read-only mount of the folder", true, "new", "in place"},
+        // After the rename the new contents stand; the answer says the entry may not be on the disk.
+        {plat::FileFault::SyncFolder, EIO, "the folder's sync", false, "new", "renamed"},
+        {plat::FileFault::SyncFolder, EINVAL, "a folder with nothing to sync", true, "new", "renamed"},
+    };
+    for (const Case& c : cases) {
+        writeFile("data.bin", "old");
+        chmod("data.bin", 0640);
+        std::string last = nothing;
+        plat::setFileStepHook([&](plat::FileStep step, const char*) {
+            last = step == plat::FileStep::Renamed ? "renamed" : step == plat::FileStep::WrittenInPlace ? "in place"
+                                                                                                       : "temporary";
+        });
+        plat::setFileFault(c.fault, c.error);
+        EXPECT_EQ(plat::replaceFile("data.bin", "new", 3), c.written) << c.what;
+        plat::setFileFault(c.fault, 0);
+        plat::setFileStepHook(nullptr);
+        EXPECT_EQ(readFile("data.bin"), c.contents) << c.what;
+        EXPECT_EQ(last, c.last) << c.what;
+        EXPECT_EQ(modeOf("data.bin"), mode_t(0640)) << c.what;
+        EXPECT_EQ(folderEntries("."), std::vector<std::string>{"data.bin"}) << c.what;
+    }
+    // A file system that keeps no modes shows the old one already: no reason to fail.
+    chmod("data.bin", 0600);
+    plat::setFileFault(plat::FileFault::ChangeMode, EPERM);
+    EXPECT_TRUE(plat::replaceFile("data.bin", "mode", 4));
+    plat::setFileFault(plat::FileFault::ChangeMode, 0);
+    EXPECT_EQ(readFile("data.bin"), "mode");
+}
+
+// The same on a real full disk: a small tmpfs mounted in a mount namespace
+// of the child's own (root only), full first in its inodes, then in its blocks.
+TEST(ReplacingWrite, ARealFullDiskKeepsTheOldFileWhole) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+    TempDir dir;
+    ASSERT_EQ(mkdir("disk", 0755), 0);
+    ChildRun run = runInChild(RunAs::Me, [](ChildChecks& check) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        const std::string old(8 * 1024, 'o'), next(32 * 1024, 'n');
+        struct Case {
+            const char* what;
+            const char* options;
+            size_t fill;  // bytes of a second file that takes the room
+        };
+        const Case cases[] = {
+            {"no inode left", "size=64k,nr_inodes=3", 56 * 1024},
+            {"no block left", "size=64k,nr_inodes=16", 40 * 1024},
+        };
+        for (const Case& c : cases) {
+            check.at(c.what);
+            if (mount("tmpfs", "disk", "tmpfs", 0, c.options) != 0) _exit(77);
+            writeFile("disk/data", old);
+            std::string fill(c.fill, 'f');
+            FILE* f = fopen("disk/fill", "wb");
+            check.expect(f != nullptr, "no room for the filler");
+            if (f) {
+                fwrite(fill.data(), 1, fill.size(), f);
+                fclose(f);
+            }
+            check.expect(!plat::replaceFile("disk/data", next.data(), next.size()), "replaced");
+            check.expect(readFile("disk/data") == old, "the old file changed");
+            check.expect(folderEntries("disk") == std::vector<std::string>{"data", "fill"}, "a temporary left");
+            unlink("disk/fill");
+            check.expect(plat::replaceFile("disk/data", next.data(), next.size()), "not replaced with room again");
+            check.expect(readFile("disk/data") == next, "not the new contents");
+            umount("disk");
+        }
+    });
+    if (run.skipped) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(run.failures, "");
+}
+
+// A write killed before its rename leaves "<name>.XXXXXXXX.tmp". The next
+// write of that target removes exactly those: its own name pattern, regular
+// files this user owns; no link (nor what it leads to), no folder, no
+// other name.
+TEST_F(FileWriteTest, TheNextWriteRemovesTheTemporariesAKilledWriteLeft) {
+    ASSERT_EQ(system("mkdir -p g/data.aBcDeF09.tmp && printf keep > keep"), 0);
+    const std::vector<std::string> removed = {"data.abcdefgh.tmp", "data.ZZZZZZZZ.tmp", "data.0a1B2c3D.tmp"};
+    const std::vector<std::string> kept = {
+        "data",  // the target
+        // not the pattern
+        "data.abcdefg.tmp", "data.abcdefghi.tmp", "data.abcd-fgh.tmp", "data.abcd.fgh.tmp", "data.abcdefgh.tmpx",
+        "data.abcdefgh.TMP", "xdata.abcdefgh.tmp", "dat.abcdefgh.tmp", "other.abcdefgh.tmp", "data.tmp",
+        "data.aBcDeF09.tmp",  // a folder
+        "data.linkLink.tmp",  // a link
+        "data.theirsXX.tmp",  // another user's (when run as root)
+    };
+    for (const std::string& n : removed) writeFile(("g/" + n).c_str(), "left over");
+    for (const std::string& n : kept)
+        if (n != "data.aBcDeF09.tmp" && n != "data.linkLink.tmp") writeFile(("g/" + n).c_str(), "x");
+    ASSERT_EQ(symlink("../keep", "g/data.linkLink.tmp"), 0);
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown("g/data.theirsXX.tmp", kOrdinaryUser, kOrdinaryUser), 0);
+    }
+    ASSERT_TRUE(plat::replaceFile("g/data", "new", 3));
+    std::vector<std::string> expected = kept;
+    if (geteuid() != 0) expected.erase(std::find(expected.begin(), expected.end(), "data.theirsXX.tmp"));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderEntries("g"), expected);
+    EXPECT_EQ(readFile("g/data"), "new");
+    EXPECT_EQ(readFile("keep"), "keep");
+    // Through a link to the target: beside the target, not beside the link.
+    ASSERT_EQ(symlink("g/data", "near"), 0);
+    writeFile("g/data.abcdefgh.tmp", "left over");
+    writeFile("near.abcdefgh.tmp", "x");
+    ASSERT_TRUE(plat::replaceFile("near", "again", 5));
+    EXPECT_FALSE(fileExists("g/data.abcdefgh.tmp"));
+    EXPECT_TRUE(fileExists("near.abcdefgh.tmp"));
 }
 
 TEST_F(FileWriteTest, ALinkStaysALinkAndTheModeIsKept) {

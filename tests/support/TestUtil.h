@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 // Resident memory of the process in bytes.
 inline size_t residentBytes() {
@@ -54,3 +59,15 @@ inline void writeFile(const std::string& name, const std::string& text) {
 }
 
 inline bool fileExists(const std::string& name) { return access(name.c_str(), F_OK) == 0; }
+
+// The names in a folder but "." and "..", sorted.
+inline std::vector<std::string> folderEntries(const char* path) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(path)) {
+        while (dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
