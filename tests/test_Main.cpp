@@ -353,19 +353,30 @@ TEST(Application, LargeBlocksFreedAfterStartGoBackToTheSystem) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the address sanitizer's allocator holds freed blocks back on purpose";
 #endif
-    TApplication app;
-    app.Initialize();
-    void* (*volatile allocate)(size_t) = malloc;  // kept from being optimised away
-    void* (*volatile fill)(void*, int, size_t) = memset;
-    const size_t size = 16 << 20;
-    for (int round = 0; round < 2; ++round) {
-        void* block = allocate(size);
-        ASSERT_NE(block, nullptr);
-        fill(block, 1, size);
-        size_t held = residentBytes();
-        free(block);
-        EXPECT_LT(residentBytes() + size / 2, held) << round;
-    }
+    // In a fresh process, as the game starts: the tests before this one leave
+    // the allocator's bounds raised and its heap full of large free blocks,
+    // which would serve the block below whatever the start set.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TApplication app;
+            app.Initialize();
+            void* (*volatile allocate)(size_t) = malloc;  // kept from being optimised away
+            void* (*volatile fill)(void*, int, size_t) = memset;
+            const size_t size = 16 << 20;
+            int kept = 0;
+            for (int round = 0; round < 2; ++round) {
+                void* block = allocate(size);
+                if (block == nullptr) _exit(2);
+                fill(block, 1, size);
+                size_t held = residentBytes();
+                free(block);
+                if (residentBytes() + size / 2 >= held) kept |= 1 << round;
+            }
+            fprintf(stderr, "rounds that kept the block: %d\n", kept);
+            _exit(kept == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "rounds that kept the block: 0");
 }
 
 TEST(Application, AnErrorEscapingAnIdleCallIsShownAndTheLoopCallsIdleAgainAtOnce) {
