@@ -32,4 +32,13 @@ void keepXErrorsNonFatal();
 // Tells the window manager that the window has a caption, a system menu and
 // a close box, and can be moved but neither resized, minimised nor maximised.
 void setDialogFrame(SDL_Window* window);
+// Shows the window, returning once it is mapped (in its frame, if it has
+// one); false when it is not mapped after some seconds, or when a signal
+// asked the program to end meanwhile.
+bool showWindow(SDL_Window* window);
+// From the start of the video system, SIGINT and SIGTERM are also noted for
+// waits that read no events (SDL's own handler still runs).
+void watchEndSignals();
+// Whether SIGINT or SIGTERM arrived since watchEndSignals.
+bool endSignalled();
 }  // namespace plat

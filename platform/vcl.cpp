@@ -26,6 +26,7 @@ bool initVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     keepXErrorsNonFatal();  // before any window exists
+    watchEndSignals();
     return true;
 }
 
@@ -231,7 +232,7 @@ void TForm::SetLeft(int left) {
 
 void TForm::Show() {
     SDL_SetWindowPosition(handle_->sdl, left_, top_);
-    SDL_ShowWindow(handle_->sdl);  // returns once the window is mapped, in its frame if it has one
+    if (!plat::showWindow(handle_->sdl)) return;
     plat::keepFrameAt(handle_->sdl, left_, top_);
     SDL_RaiseWindow(handle_->sdl);
 }
