@@ -55,6 +55,20 @@ void setOverrideRedirect(Display* d, Window w, bool on) {
     XChangeWindowAttributes(d, w, CWOverrideRedirect, &s);
 }
 
+// Asks the window manager to make the window full screen, as SDL did when
+// none was there to hear it.
+void askFullScreen(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
 }  // namespace
 
 void coverDisplay(SDL_Window* window, Covered& covered) {
@@ -119,6 +133,47 @@ void uncoverDisplay(SDL_Window* window, Covered& covered) {
         forgetMapping(d, w);
     }
     keepFrameAt(window, covered.frame.x, covered.frame.y);
+}
+
+void watchWindow(SDL_Window* window, Watched& watched, Covered& covered, bool fullScreen) {
+    Uint64 now = SDL_GetTicks64();
+    if (now < watched.next) return;
+    watched.next = now + 250;
+    Display* d;
+    Window w;
+    if (!x11Window(window, &d, &w)) return;
+    Window parent, focus = 0;
+    bool shown;
+    {
+        XTrap trap(d);
+        int revert;
+        parent = parentOf(d, w);
+        shown = viewable(d, w);
+        XGetInputFocus(d, &focus, &revert);
+        if (parent == 0) return;
+    }
+    bool moved = watched.parent != 0 && parent != watched.parent;
+    watched.parent = parent;
+    if (moved && watched.focusedAt != 0 && now - watched.focusedAt <= 1000) {
+        watched.askFrom = now + 500;
+        watched.askUntil = now + 3000;
+    }
+    if (moved && fullScreen && !covered.unmanaged) {
+        XTrap trap(d);
+        if (parent != DefaultRootWindow(d) && managerDoesFullScreen(d))
+            askFullScreen(d, w);
+        else
+            coverDisplay(window, covered);
+    }
+    bool focused = focus == w;
+    bool ask = now >= watched.askFrom && now < watched.askUntil;
+    if (!focused && shown && (covered.unmanaged || ask)) {
+        XTrap trap(d);
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        watched.askUntil = 0;
+        focused = !XTrap::failed();
+    }
+    if (focused) watched.focusedAt = now;
 }
 
 }  // namespace plat

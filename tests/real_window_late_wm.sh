@@ -2,7 +2,10 @@
 # The real program with window managers that start or restart while it runs:
 # openbox started just after the game (as a session starting both at once),
 # where the window must show and a signal or Escape end the program at any
-# moment.
+# moment; twm and wm2 restarted during a full-screen game, after which keys
+# sent as a user's keys (to whatever has the focus) still reach the game; and
+# a window manager started after a full-screen game, which must not leave the
+# picture framed.
 set -euo pipefail
 exe=$(realpath "$1")
 run=$(realpath "$2")
@@ -68,6 +71,17 @@ start_wm() {
   [ -n "$up" ] || fail "$1 did not start"
 }
 
+# Starts a window manager and waits until it takes over the game's window
+# (a window of its own to wait for would take the focus from the game).
+start_wm_over_game() {
+  launch_wm "$1"
+  for _ in $(seq 100); do
+    xprop -id "$win" WM_STATE 2>/dev/null | grep -q 'window state' && return 0
+    sleep 0.05
+  done
+  fail "$1 did not take the game's window over"
+}
+
 # A copy of the game's files with the settings given; starts the game.
 launch_game() {
   rm -rf "$work/game"
@@ -103,6 +117,15 @@ press_escape() {
   xdotool keydown Escape
   sleep 0.2
   xdotool keyup Escape
+}
+
+# Escape as the user presses it ends the game.
+escape_ends() {
+  local focus
+  focus=$(xdotool getwindowfocus 2>/dev/null || echo none)
+  press_escape
+  ended 50 || fail "Escape did not end the program (the focus was on $focus, the game's window is $win)"
+  echo "$case: Escape reached the game"
 }
 
 end_x() {
@@ -142,6 +165,66 @@ late_openbox() {
   end_x
 }
 
+# Twm or wm2 killed and started again during a full-screen game: the window
+# covers the display, taken from the window manager; the new one puts the
+# focus elsewhere, and the game must take it back.
+restarted_wm() {
+  local wm=$1
+  case="$wm restarted during a full-screen game"
+  start_x 1024x768
+  start_wm "$wm"
+  launch_game '[Screen]\r\nWindowMode=0\r\n[Form]\r\nTop=100\r\nLeft=200\r\n'
+  find_window 100 || fail "no window"
+  sleep 1
+  stop $wmpid
+  sleep 0.3
+  start_wm "$wm"
+  sleep 1
+  escape_ends
+  end_x
+}
+
+source "$(dirname "${BASH_SOURCE[0]}")/support/picture.sh"
+
+# The opening's upper right panel, the clear colour in its lower left
+# quarter and at the display's left corners (a frame would push the picture
+# off them); waits up to $1 quarter seconds for them on a 1024 by 768
+# display, where the picture fills it.
+covers() {
+  local panel clear seen=""
+  panel=$(place 1024 768 480 120)
+  clear=$(place 1024 768 100 400)
+  for _ in $(seq "$1"); do
+    xwd -root -silent > "$work/shot.xwd" 2>/dev/null || true
+    seen=$("$pixels" "$work/shot.xwd" "$panel" "$clear" 0,0 0,767 2>/dev/null | tr '\n' ' ' || true)
+    read -r p c k1 k2 _ <<< "$seen" || true
+    shown "${p:-}" && [ "${c:-}" = 7b4b4b ] && [ "${k1:-}" = 7b4b4b ] && [ "${k2:-}" = 7b4b4b ] && return 0
+    sleep 0.25
+  done
+  echo "$case: panel at $panel ${p:-}, clear colour at $clear ${c:-}, corners 0,0 ${k1:-} 0,767 ${k2:-}"
+  return 1
+}
+
+# A window manager started after the game shows, which takes the window over
+# without focusing it: keys as the user sends them still reach the game. A
+# full-screen picture still covers the display, unframed.
+wm_after_game() {
+  local wm=$1 mode=$2
+  case="$wm started after a game in mode $mode"
+  start_x 1024x768
+  launch_game "[Screen]\r\nWindowMode=$mode\r\n[Form]\r\nTop=100\r\nLeft=200\r\n"
+  find_window 100 || fail "no window"
+  if [ "$mode" = 0 ]; then covers 40 || fail "the picture does not cover the display before $wm starts"; else sleep 1; fi
+  start_wm_over_game "$wm"
+  sleep 1.5
+  if [ "$mode" = 0 ]; then
+    covers 8 || fail "the picture does not cover the display once $wm runs"
+    echo "$case: the picture covers the display"
+  fi
+  escape_ends
+  end_x
+}
+
 only=${ONLY:-}
 if [ -z "$only" ] || [ "$only" = late ]; then
   i=0
@@ -150,5 +233,13 @@ if [ -z "$only" ] || [ "$only" = late ]; then
     late_openbox "$delay" "${endings[$i]}"
     i=$((i + 1))
   done
+fi
+if [ -z "$only" ] || [ "$only" = restart ]; then
+  for wm in twm wm2; do restarted_wm $wm; done
+fi
+if [ -z "$only" ] || [ "$only" = after ]; then
+  wm_after_game openbox 1
+  wm_after_game openbox 0
+  wm_after_game twm 0
 fi
 echo "late window manager check passed"
