@@ -21,6 +21,13 @@ Window parentOf(Display* d, Window w) {
     return parent;
 }
 
+// Whether a window manager runs: it redirects what happens on the root.
+bool managerRuns(Display* d) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, DefaultRootWindow(d), &a) && !XTrap::failed() &&
+           (a.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
 bool viewable(Display* d, Window w) {
     XWindowAttributes a;
     return XGetWindowAttributes(d, w, &a) && !XTrap::failed() && a.map_state == IsViewable;
@@ -82,8 +89,8 @@ void coverDisplay(SDL_Window* window, Covered& covered) {
     if (parent == 0 || SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &r) != 0 ||
         !XGetWindowAttributes(d, w, &a) || XTrap::failed())
         return;
-    if (parent == root) {
-        // Nothing frames it: moved and sized to cover the display.
+    if (parent == root && !managerRuns(d)) {
+        // Nothing manages it: moved and sized to cover the display.
         if (a.x == r.x && a.y == r.y && a.width == r.w && a.height == r.h) return;
         if (covered.before.w == 0) covered.before = SDL_Rect{a.x, a.y, a.width, a.height};
         XMoveResizeWindow(d, w, r.x, r.y, unsigned(r.w), unsigned(r.h));
@@ -93,15 +100,24 @@ void coverDisplay(SDL_Window* window, Covered& covered) {
     }
     if (managerDoesFullScreen(d)) return;  // its own full screen, in its own time
     // A window manager that cannot make it full screen: it is taken back
-    // from that manager and shown over everything, at the display's size.
+    // from that manager and shown over everything, at the display's size,
+    // without the border some managers give the window itself instead of
+    // a frame.
     int x = 0, y = 0;
     if (!frameOrigin(window, x, y)) return;
     covered.frame = SDL_Rect{x, y, a.width, a.height};
+    covered.framed = parent != root;
     XWithdrawWindow(d, w, DefaultScreen(d));
     await([&] { return parentOf(d, w) == root && !viewable(d, w); });
     if (parentOf(d, w) != root) XReparentWindow(d, w, root, r.x, r.y);  // one that keeps its frame
     setOverrideRedirect(d, w, true);
-    XMoveResizeWindow(d, w, r.x, r.y, unsigned(r.w), unsigned(r.h));
+    XWindowChanges c{};
+    c.x = r.x;
+    c.y = r.y;
+    c.width = r.w;
+    c.height = r.h;
+    c.border_width = 0;
+    XConfigureWindow(d, w, CWX | CWY | CWWidth | CWHeight | CWBorderWidth, &c);
     XMapRaised(d, w);
     await([&] { return viewable(d, w); });
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
@@ -129,7 +145,7 @@ void uncoverDisplay(SDL_Window* window, Covered& covered) {
         const SDL_Rect& f = covered.frame;
         XMoveResizeWindow(d, w, f.x, f.y, unsigned(f.w), unsigned(f.h));
         XMapWindow(d, w);
-        await([&] { return viewable(d, w) && parentOf(d, w) != root; });
+        await([&] { return viewable(d, w) && (!covered.framed || parentOf(d, w) != root); });
         forgetMapping(d, w);
     }
     keepFrameAt(window, covered.frame.x, covered.frame.y);

@@ -11,6 +11,7 @@ struct Covered {
     SDL_Rect before{0, 0, 0, 0};  // an unframed window's old place, once it was moved
     SDL_Rect frame{0, 0, 0, 0};   // a framed window's frame corner and own size before
     bool unmanaged = false;       // taken from its window manager
+    bool framed = false;          // that manager had put it in a frame
 };
 
 // What a window manager did to the window since it was last looked at.

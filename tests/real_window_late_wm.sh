@@ -3,9 +3,10 @@
 # openbox started just after the game (as a session starting both at once),
 # where the window must show and a signal or Escape end the program at any
 # moment; twm and wm2 restarted during a full-screen game, after which keys
-# sent as a user's keys (to whatever has the focus) still reach the game; and
-# a window manager started after a full-screen game, which must not leave the
-# picture framed.
+# sent as a user's keys (to whatever has the focus) still reach the game; a
+# window manager started after a windowed or full-screen game, which must
+# leave neither the keys dead nor the picture framed. Also a full-screen game
+# under a window manager that gives the window a border of its own.
 set -euo pipefail
 exe=$(realpath "$1")
 run=$(realpath "$2")
@@ -225,6 +226,22 @@ wm_after_game() {
   end_x
 }
 
+# A window manager that neither frames windows nor makes them full screen,
+# and gives the window a border of its own: the picture covers the display,
+# no border around it.
+fullscreen_under() {
+  local wm=$1
+  case="a full-screen game under $wm"
+  start_x 1024x768
+  start_wm "$wm"
+  launch_game '[Screen]\r\nWindowMode=0\r\n[Form]\r\nTop=100\r\nLeft=200\r\n'
+  find_window 100 || fail "no window"
+  covers 40 || fail "the picture does not cover the display"
+  echo "$case: the picture covers the display"
+  escape_ends
+  end_x
+}
+
 only=${ONLY:-}
 if [ -z "$only" ] || [ "$only" = late ]; then
   i=0
@@ -241,5 +258,8 @@ if [ -z "$only" ] || [ "$only" = after ]; then
   wm_after_game openbox 1
   wm_after_game openbox 0
   wm_after_game twm 0
+fi
+if [ -z "$only" ] || [ "$only" = under ]; then
+  fullscreen_under ratpoison
 fi
 echo "late window manager check passed"
