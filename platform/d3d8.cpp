@@ -213,7 +213,10 @@ public:
         if (ow != shownWidth_ || oh != shownHeight_) {  // the window changed size, or SDL thinks so
             shownWidth_ = ow;
             shownHeight_ = oh;
-            if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) plat::coverDisplay(window_, covered_);
+            if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)
+                plat::coverDisplay(window_, covered_);
+            else
+                plat::correctWindowSize(window_);
         }
         if ((ow != width_ || oh != height_) && target_ == nullptr) {
             target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);

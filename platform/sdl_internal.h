@@ -41,4 +41,9 @@ bool showWindow(SDL_Window* window);
 void watchEndSignals();
 // Whether SIGINT or SIGTERM arrived since watchEndSignals.
 bool endSignalled();
+// SDL takes the size in a window manager's synthetic configure event at its
+// word, and a tiling manager may answer a request with a size the window
+// does not have. Where the X server says otherwise, SDL is told the real
+// size (it takes note as it next reads events); true when it was.
+bool correctWindowSize(SDL_Window* window);
 }  // namespace plat

@@ -1,5 +1,6 @@
-// Showing our window on X11 without waiting for ever, and ending the program
-// on a signal even while it starts.
+// Showing our window on X11 without waiting for ever, ending the program on a
+// signal even while it starts, and keeping SDL's idea of the window's size
+// true.
 #include "platform/sdl_internal.h"
 #include "platform/x11_internal.h"
 
@@ -77,6 +78,37 @@ bool showWindow(SDL_Window* window) {
         SDL_Delay(5);
     }
     SDL_ShowWindow(window);
+    return true;
+}
+
+bool correctWindowSize(SDL_Window* window) {
+    Display* d;
+    Window w;
+    if (!x11Window(window, &d, &w)) return false;
+    Window root, child;
+    int x, y;
+    unsigned width, height, border, depth;
+    {
+        XTrap trap(d);
+        if (!XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth) ||
+            !XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child) || XTrap::failed())
+            return false;
+    }
+    int sdlWidth, sdlHeight;
+    SDL_GetWindowSize(window, &sdlWidth, &sdlHeight);
+    if (int(width) == sdlWidth && int(height) == sdlHeight) return false;
+    // Told as the window manager told it, in an event only this program gets.
+    XEvent e{};
+    e.xconfigure.type = ConfigureNotify;
+    e.xconfigure.event = w;
+    e.xconfigure.window = w;
+    e.xconfigure.x = x;
+    e.xconfigure.y = y;
+    e.xconfigure.width = int(width);
+    e.xconfigure.height = int(height);
+    e.xconfigure.border_width = int(border);
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
     return true;
 }
 

@@ -6,7 +6,8 @@
 # sent as a user's keys (to whatever has the focus) still reach the game; a
 # window manager started after a windowed or full-screen game, which must
 # leave neither the keys dead nor the picture framed. Also a full-screen game
-# under a window manager that gives the window a border of its own.
+# under a window manager that gives the window a border of its own, and a
+# windowed one under a tiling manager that tells it a size it does not have.
 set -euo pipefail
 exe=$(realpath "$1")
 run=$(realpath "$2")
@@ -242,6 +243,58 @@ fullscreen_under() {
   end_x
 }
 
+# The picture fits the game window's real size, whatever SDL was told:
+# the opening's panel and clear colour where the scaled frame puts them, the
+# bars beside it black; waits up to $1 quarter seconds.
+fits() {
+  local x y w h
+  read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2} END {print x, y, w, h}')
+  at() { local p; p=$(place "$w" "$h" "$1" "$2"); echo "$((x + ${p%,*})),$((y + ${p#*,}))"; }
+  local points=("$(at 480 120)" "$(at 100 400)")
+  if [ "$((w * 3))" -gt "$((h * 4))" ]; then
+    points+=("$((x + 2)),$((y + h / 2))" "$((x + w - 3)),$((y + h / 2))")
+  elif [ "$((w * 3))" -lt "$((h * 4))" ]; then
+    points+=("$((x + w / 2)),$((y + 2))" "$((x + w / 2)),$((y + h - 3))")
+  fi
+  local seen=""
+  for _ in $(seq "$1"); do
+    xwd -root -silent > "$work/shot.xwd" 2>/dev/null || true
+    seen=$("$pixels" "$work/shot.xwd" "${points[@]}" 2>/dev/null | tr '\n' ' ' || true)
+    read -r p c b1 b2 <<< "$seen" || true
+    if shown "${p:-}" && [ "${c:-}" = 7b4b4b ] && { [ "${#points[@]}" = 2 ] || [ "${b1:-}${b2:-}" = 000000000000 ]; }; then
+      echo "$case: the picture fits the window's ${w}x$h"
+      return 0
+    fi
+    sleep 0.25
+  done
+  echo "$case: a ${w}x$h window at $x,$y shows ${points[*]}: $seen"
+  return 1
+}
+
+# A tiling window manager answers the game's raise with a synthetic configure
+# event of a size the window does not have (spectrwm, in the second run of
+# two beside another window).
+tiled() {
+  local wm=$1
+  start_x 1024x768
+  HOME=$work start_wm "$wm"
+  xeyes -geometry 100x100+10+10 >/dev/null 2>&1 &
+  local other=$!
+  sleep 0.5
+  launch_game '[Screen]\r\nWindowMode=1\r\n[Form]\r\nTop=100\r\nLeft=200\r\n'
+  for n in 1 2; do
+    case="run $n under $wm"
+    [ "$n" = 1 ] || { (cd "$work/game" && exec "$exe" 2>"$work/game/stderr") & gpid=$!; }
+    find_window 100 || fail "no window"
+    fits 40 || fail "the picture does not fit the window"
+    kill "$gpid"
+    ended 50 || fail "SIGTERM did not end the program"
+  done
+  stop $other
+  end_x
+}
+
 only=${ONLY:-}
 if [ -z "$only" ] || [ "$only" = late ]; then
   i=0
@@ -261,5 +314,8 @@ if [ -z "$only" ] || [ "$only" = after ]; then
 fi
 if [ -z "$only" ] || [ "$only" = under ]; then
   fullscreen_under ratpoison
+fi
+if [ -z "$only" ] || [ "$only" = tiled ]; then
+  tiled spectrwm
 fi
 echo "late window manager check passed"
