@@ -5,9 +5,9 @@ PACKAGES := cmake ninja-build pkg-config g++ libsdl2-dev libsdl2-mixer-dev \
 # window managers for the real-window checks: one that starts after the game,
 # one that places new windows itself and has no full screen of its own
 PACKAGES += fluxbox wm2
-# window managers for the late window manager check: one that neither frames
-# windows nor knows full screen, and a tiling one
-PACKAGES += ratpoison spectrwm
+# window managers for the late window manager check: two that neither frame
+# windows nor know full screen, and a tiling one
+PACKAGES += ratpoison xmonad spectrwm
 # clang with its runtime libraries for the loaders' fuzz targets (libFuzzer)
 PACKAGES += clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

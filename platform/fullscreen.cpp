@@ -181,6 +181,13 @@ void watchWindow(SDL_Window* window, Watched& watched, Covered& covered, bool fu
         else
             coverDisplay(window, covered);
     }
+    if (covered.unmanaged && !shown) {
+        // Out of every window manager's hands, nothing but us maps it
+        // again; one that still counted it among its own may have hidden it.
+        XMapRaised(d, w);
+        XFlush(d);
+        return;
+    }
     bool focused = focus == w;
     bool ask = now >= watched.askFrom && now < watched.askUntil;
     if (!focused && shown && (covered.unmanaged || ask)) {

@@ -42,8 +42,9 @@ void uncoverDisplay(SDL_Window* window, Covered& covered);
 // once the manager had time to settle, as such a manager need not give it
 // back; and a
 // window covering the display covers it again, unframed. A window taken from
-// its window manager to cover the display takes the focus back whenever it
-// loses it, as nothing else would give it back. Nothing happens off X11.
+// its window manager to cover the display is shown again when hidden and
+// takes the focus back whenever it loses it, as nothing else would give
+// either back. Nothing happens off X11.
 void watchWindow(SDL_Window* window, Watched& watched, Covered& covered, bool fullScreen);
 
 }  // namespace plat

@@ -311,6 +311,7 @@ if [ -z "$only" ] || [ "$only" = after ]; then
   wm_after_game openbox 1
   wm_after_game openbox 0
   wm_after_game twm 0
+  wm_after_game xmonad 0  # one that neither frames nor knows full screen
 fi
 if [ -z "$only" ] || [ "$only" = under ]; then
   fullscreen_under ratpoison
