@@ -40,11 +40,10 @@ void uncoverDisplay(SDL_Window* window, Covered& covered);
 // up, each time into another parent window: a window that had the focus
 // just before (a starting manager may take it first) asks for it once more,
 // once the manager had time to settle, as such a manager need not give it
-// back; and a
-// window covering the display covers it again, unframed. A window taken from
-// its window manager to cover the display is shown again when hidden and
-// takes the focus back whenever it loses it, as nothing else would give
-// either back. Nothing happens off X11.
+// back; and a window covering the display covers it again, unframed. A
+// window taken from its window manager to cover the display is shown again
+// when hidden and takes the focus back whenever it loses it, as nothing else
+// would give either back. Nothing happens off X11.
 void watchWindow(SDL_Window* window, Watched& watched, Covered& covered, bool fullScreen);
 
 }  // namespace plat

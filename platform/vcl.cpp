@@ -232,7 +232,7 @@ void TForm::SetLeft(int left) {
 
 void TForm::Show() {
     SDL_SetWindowPosition(handle_->sdl, left_, top_);
-    if (!plat::showWindow(handle_->sdl)) return;
+    if (!plat::showWindow(handle_->sdl)) return;  // not mapped, or the program is to end
     plat::keepFrameAt(handle_->sdl, left_, top_);
     SDL_RaiseWindow(handle_->sdl);
 }
