@@ -8,6 +8,9 @@ PACKAGES += fluxbox wm2
 # window managers for the window-place checks: one whose frame window is
 # larger than the frame it shows, one that moves a window leaving full screen
 PACKAGES += metacity jwm
+# window managers for the late window manager check: two that neither frame
+# windows nor know full screen, and a tiling one
+PACKAGES += ratpoison xmonad spectrwm
 # clang with its runtime libraries for the loaders' fuzz targets (libFuzzer)
 PACKAGES += clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

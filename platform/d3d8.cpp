@@ -207,12 +207,16 @@ public:
     // texture (failing that, unscaled into the window).
     bool startFrame() {
         if (frameOpen_) return true;
+        plat::watchWindow(window_, watched_, covered_, fullScreen_);
         int ow = width_, oh = height_;
         SDL_GetRendererOutputSize(renderer_, &ow, &oh);
         if (ow != shownWidth_ || oh != shownHeight_) {  // the window changed size, or SDL thinks so
             shownWidth_ = ow;
             shownHeight_ = oh;
-            if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) plat::coverDisplay(window_, covered_);
+            if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)
+                plat::coverDisplay(window_, covered_);
+            else
+                plat::correctWindowSize(window_);
         }
         if ((ow != width_ || oh != height_) && target_ == nullptr) {
             target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width_, height_);
@@ -259,6 +263,7 @@ private:
     int shownWidth_ = 0;                 // the window's size when last looked at
     int shownHeight_ = 0;
     plat::Covered covered_;              // how the window was made to cover the display
+    plat::Watched watched_;              // what window managers did to it
     int width_;
     int height_;
     bool fullScreen_;

@@ -21,6 +21,13 @@ Window parentOf(Display* d, Window w) {
     return parent;
 }
 
+// Whether a window manager runs: it redirects what happens on the root.
+bool managerRuns(Display* d) {
+    XWindowAttributes a;
+    return XGetWindowAttributes(d, DefaultRootWindow(d), &a) &&
+           (a.all_event_masks & SubstructureRedirectMask) != 0;
+}
+
 bool viewable(Display* d, Window w) {
     XWindowAttributes a;
     return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
@@ -55,6 +62,20 @@ void setOverrideRedirect(Display* d, Window w, bool on) {
     XChangeWindowAttributes(d, w, CWOverrideRedirect, &s);
 }
 
+// Asks the window manager to make the window full screen, as SDL did when
+// none was there to hear it.
+void askFullScreen(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = 1;  // add
+    e.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    e.xclient.data.l[3] = 1;  // from an application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
 }  // namespace
 
 void coverDisplay(SDL_Window* window, Covered& covered) {
@@ -68,8 +89,8 @@ void coverDisplay(SDL_Window* window, Covered& covered) {
     if (parent == 0 || SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &r) != 0 ||
         !XGetWindowAttributes(d, w, &a))
         return;
-    if (parent == root) {
-        // Nothing frames it: moved and sized to cover the display.
+    if (parent == root && !managerRuns(d)) {
+        // Nothing manages it: moved and sized to cover the display.
         if (a.x == r.x && a.y == r.y && a.width == r.w && a.height == r.h) return;
         if (covered.before.w == 0) covered.before = SDL_Rect{a.x, a.y, a.width, a.height};
         XMoveResizeWindow(d, w, r.x, r.y, unsigned(r.w), unsigned(r.h));
@@ -79,15 +100,24 @@ void coverDisplay(SDL_Window* window, Covered& covered) {
     }
     if (managerDoesFullScreen(d)) return;  // its own full screen, in its own time
     // A window manager that cannot make it full screen: it is taken back
-    // from that manager and shown over everything, at the display's size.
+    // from that manager and shown over everything, at the display's size,
+    // without the border some managers give the window itself instead of
+    // a frame.
     int x = 0, y = 0;
     if (!frameOrigin(window, x, y)) return;
     covered.frame = SDL_Rect{x, y, a.width, a.height};
+    covered.framed = parent != root;
     XWithdrawWindow(d, w, DefaultScreen(d));
     await([&] { return parentOf(d, w) == root && !viewable(d, w); });
     if (parentOf(d, w) != root) XReparentWindow(d, w, root, r.x, r.y);  // one that keeps its frame
     setOverrideRedirect(d, w, true);
-    XMoveResizeWindow(d, w, r.x, r.y, unsigned(r.w), unsigned(r.h));
+    XWindowChanges c{};
+    c.x = r.x;
+    c.y = r.y;
+    c.width = r.w;
+    c.height = r.h;
+    c.border_width = 0;
+    XConfigureWindow(d, w, CWX | CWY | CWWidth | CWHeight | CWBorderWidth, &c);
     XMapRaised(d, w);
     await([&] { return viewable(d, w); });
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
@@ -115,10 +145,58 @@ void uncoverDisplay(SDL_Window* window, Covered& covered) {
         const SDL_Rect& f = covered.frame;
         XMoveResizeWindow(d, w, f.x, f.y, unsigned(f.w), unsigned(f.h));
         XMapWindow(d, w);
-        await([&] { return viewable(d, w) && parentOf(d, w) != root; });
+        await([&] { return viewable(d, w) && (!covered.framed || parentOf(d, w) != root); });
         forgetMapping(d, w);
     }
     keepFrameAt(window, covered.frame.x, covered.frame.y);
+}
+
+void watchWindow(SDL_Window* window, Watched& watched, Covered& covered, bool fullScreen) {
+    Uint64 now = SDL_GetTicks64();
+    if (now < watched.next) return;
+    watched.next = now + 250;
+    Display* d;
+    Window w;
+    if (!x11Window(window, &d, &w)) return;
+    Window parent, focus = 0;
+    bool shown;
+    {
+        XTrap trap(d);
+        int revert;
+        parent = parentOf(d, w);
+        shown = viewable(d, w);
+        XGetInputFocus(d, &focus, &revert);
+        if (parent == 0) return;
+    }
+    bool moved = watched.parent != 0 && parent != watched.parent;
+    watched.parent = parent;
+    if (moved && watched.focusedAt != 0 && now - watched.focusedAt <= 1000) {
+        watched.askFrom = now + 500;
+        watched.askUntil = now + 3000;
+    }
+    if (moved && fullScreen && !covered.unmanaged) {
+        XTrap trap(d);
+        if (parent != DefaultRootWindow(d) && managerDoesFullScreen(d))
+            askFullScreen(d, w);
+        else
+            coverDisplay(window, covered);
+    }
+    if (covered.unmanaged && !shown) {
+        // Out of every window manager's hands, nothing but us maps it
+        // again; one that still counted it among its own may have hidden it.
+        XMapRaised(d, w);
+        XFlush(d);
+        return;
+    }
+    bool focused = focus == w;
+    bool ask = now >= watched.askFrom && now < watched.askUntil;
+    if (!focused && shown && (covered.unmanaged || ask)) {
+        XTrap trap(d);
+        XSetInputFocus(d, w, RevertToParent, CurrentTime);
+        watched.askUntil = 0;
+        focused = !trap.failed();
+    }
+    if (focused) watched.focusedAt = now;
 }
 
 }  // namespace plat

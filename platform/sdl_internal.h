@@ -34,4 +34,18 @@ void keepXErrorsNonFatal();
 // Tells the window manager that the window has a caption, a system menu and
 // a close box, and can be moved but neither resized, minimised nor maximised.
 void setDialogFrame(SDL_Window* window);
+// Shows the window, returning once it is mapped (in its frame, if it has
+// one); false when it is not mapped after some seconds, or when a signal
+// asked the program to end meanwhile.
+bool showWindow(SDL_Window* window);
+// From the start of the video system, SIGINT and SIGTERM are also noted for
+// waits that read no events (SDL's own handler still runs).
+void watchEndSignals();
+// Whether SIGINT or SIGTERM arrived since watchEndSignals.
+bool endSignalled();
+// SDL takes the size in a window manager's synthetic configure event at its
+// word, and a tiling manager may answer a request with a size the window
+// does not have. Where the X server says otherwise, SDL is told the real
+// size (it takes note as it next reads events); true when it was.
+bool correctWindowSize(SDL_Window* window);
 }  // namespace plat

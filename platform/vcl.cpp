@@ -26,6 +26,7 @@ bool initVideo() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     keepXErrorsNonFatal();  // before any window exists
+    watchEndSignals();
     return true;
 }
 
@@ -234,7 +235,7 @@ void TForm::SetLeft(int left) {
 void TForm::Show() {
     shownFullScreen_ = (SDL_GetWindowFlags(handle_->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowPosition(handle_->sdl, left_, top_);
-    SDL_ShowWindow(handle_->sdl);  // returns once the window is mapped, in its frame if it has one
+    if (!plat::showWindow(handle_->sdl)) return;  // not mapped, or the program is to end
     plat::keepFrameAt(handle_->sdl, left_, top_);
     SDL_RaiseWindow(handle_->sdl);
 }
