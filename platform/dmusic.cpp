@@ -373,8 +373,12 @@ public:
         struct stat st;
         if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) > plat::kMaxEffectFileBytes)
             why = "WAV too large for an effect";
-        else if (!plat::readSoundFile(name, bytes))
+        else if (!plat::readSoundFile(name, bytes, &why)) {
+            // A missing effect is the game's ordinary failed load; anything
+            // else in its place is told.
+            if (!why.empty()) plat::reportRefused(given, why);
             return DMUS_E_LOADER_FAILEDOPEN;
+        }
         plat::WavFormat format;
         if (why.empty()) why = plat::checkWav(bytes.data(), bytes.size(), format);
         if (!why.empty()) {

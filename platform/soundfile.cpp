@@ -378,12 +378,17 @@ uint32_t oggPageCrc(const uint8_t* page, size_t size) {
     return oggCrc(page + 26, size - 26, crc);
 }
 
-bool readSoundFile(const std::string& path, std::string& bytes) {
+bool readSoundFile(const std::string& path, std::string& bytes, std::string* why) {
     bytes.clear();
+    std::string reason;
     int fd = openRegularFile(path.c_str(), O_RDONLY, 0);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (why) *why = whyNotOpened(errno);
+        return false;
+    }
     struct stat st;
     bool ok = fstat(fd, &st) == 0 && st.st_size <= INT_MAX;
+    if (!ok) reason = "too large";
     if (ok) {
         bytes.resize(size_t(st.st_size));
         size_t done = 0;
@@ -392,11 +397,18 @@ bool readSoundFile(const std::string& path, std::string& bytes) {
             if (n < 0 && errno == EINTR) continue;
             ok = n > 0;
             if (ok) done += size_t(n);
+            else reason = n < 0 ? strerror(errno) : "shorter than it was";
         }
     }
     close(fd);
     if (!ok) bytes.clear();
+    if (why) *why = reason;
     return ok;
+}
+
+std::string whyNotOpened(int error) {
+    if (error == ENOENT) return "";
+    return error == EINVAL ? "not a regular file" : strerror(error);  // EINVAL: see openRegularFile
 }
 
 void reportRefused(const std::string& path, const std::string& why) {

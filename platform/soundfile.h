@@ -64,8 +64,13 @@ std::string checkOggFile(int fd, OggTune& tune, const std::function<bool()>& sto
 uint32_t oggPageCrc(const uint8_t* page, size_t size);
 
 // Reads a regular file whole; false for anything else (a folder, a FIFO, a
-// device) and for a file too large to hand to the mixer.
-bool readSoundFile(const std::string& path, std::string& bytes);
+// device) and for a file too large to hand to the mixer, with the reason in
+// `why` ("" for a file that is not there).
+bool readSoundFile(const std::string& path, std::string& bytes, std::string* why = nullptr);
+
+// Why a sound file could not be opened, from the open's errno: "" for a
+// file that is not there (the game's ordinary failed load, said nowhere).
+std::string whyNotOpened(int error);
 
 // One line on standard error for a sound file that is not played, so that a
 // user who dropped it in knows why it stays silent.

@@ -140,7 +140,8 @@ Mix_Music* openTune(const std::string& path, const std::function<bool()>& stale)
     int fd = plat::openRegularFile(path.c_str(), O_RDONLY, 0);
     if (fd < 0) {
         // A missing tune stays silent, as it always did.
-        if (errno != ENOENT) plat::reportRefused(path, errno == EINVAL ? "not a regular file" : strerror(errno));
+        const std::string why = plat::whyNotOpened(errno);
+        if (!why.empty()) plat::reportRefused(path, why);
         return nullptr;
     }
     auto* stream = new TuneStream();

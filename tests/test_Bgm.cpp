@@ -194,13 +194,6 @@ TEST(Bgm, ATunesLoopTagsAreNotHonoured) {
     bgmDispose();
 }
 
-// The resident memory of this process, in bytes.
-size_t residentBytes() {
-    std::string status = readFile("/proc/self/status");
-    size_t at = status.find("VmRSS:");
-    return at == std::string::npos ? 0 : size_t(std::stoull(status.substr(at + 6))) * 1024;
-}
-
 std::string le(uint64_t v, int bytes) {
     std::string s;
     for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
@@ -273,13 +266,13 @@ TEST(Bgm, ALargeTuneNeitherBlocksThePlayNorStaysInMemory) {
     bgmInitialize(true);
     ASSERT_NE(bgmPlayer, nullptr);
     for (const char* file : {"large.ogg", "refused.ogg"}) {
-        const size_t before = residentBytes();
+        const size_t before = statusBytes("VmRSS:");
         auto t0 = std::chrono::steady_clock::now();
         bgmPlay(file, true);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20)) << file;
         plat::waitForMusicStart();
         EXPECT_EQ(plat::musicPlaying(), std::string(file) == "large.ogg") << file;
-        EXPECT_LT(residentBytes(), before + (16u << 20)) << file;
+        EXPECT_LT(statusBytes("VmRSS:"), before + (16u << 20)) << file;
     }
     bgmDispose();
 }

@@ -204,13 +204,6 @@ TEST(SoundFile, AFloatWavWithSamplesThatAreNotNumbersIsRefused) {
     EXPECT_EQ(checkWav(floats({inf, 0.25f})), "WAV samples not finite");
 }
 
-// This process's resident memory now ("VmRSS:") or at its peak ("VmHWM:").
-size_t residentBytes(const std::string& field) {
-    std::string status = readFile("/proc/self/status");
-    size_t at = status.find(field);
-    return at == std::string::npos ? 0 : size_t(std::stoul(status.substr(at + field.size()))) * 1024;
-}
-
 // Through the game's loader and the mixer's decoder: effects too large once
 // converted are refused before anything is decoded (the first two crashed
 // the mixer's loader, the next two took hundreds of megabytes), a file too
@@ -259,10 +252,10 @@ TEST(SoundFileLoad, AnEffectRefusedForItsSizeOrSamplesIsDecodedNeverAndSaysWhy) 
         OpenDebugLog("load.log");
         plat::watchAllocations(256u << 20);
         testing::internal::CaptureStderr();
-        const size_t before = residentBytes("VmRSS:");
+        const size_t before = statusBytes("VmRSS:");
         writeFile("/proc/self/clear_refs", "5");  // the peak starts again from here
         const bool loaded = OruWave::owLoadSegment(slot % OW_SLOTS, c.file.c_str(), false);
-        const size_t grew = residentBytes("VmHWM:") - before;
+        const size_t grew = statusBytes("VmHWM:") - before;
         const std::string said = testing::internal::GetCapturedStderr();
         const size_t largest = plat::largestAllocation();
         plat::watchAllocations(0);
@@ -519,10 +512,30 @@ TEST(SoundFile, OnlyARegularFileIsRead) {
     EXPECT_EQ(bytes, kWav);
     ASSERT_EQ(mkdir("folder.wav", 0755), 0);
     ASSERT_EQ(mkfifo("fifo.wav", 0644), 0);
-    for (const char* name : {"folder.wav", "fifo.wav", "missing.wav", "/dev/zero"}) {
-        EXPECT_FALSE(plat::readSoundFile(name, bytes)) << name;
-        EXPECT_EQ(bytes, "") << name;
+    struct Case {
+        const char* name;
+        const char* why;
+    };
+    for (const Case& c : {Case{"folder.wav", "not a regular file"}, Case{"fifo.wav", "not a regular file"},
+                          Case{"missing.wav", ""}, Case{"/dev/zero", "not a regular file"}}) {
+        std::string why = "?";
+        EXPECT_FALSE(plat::readSoundFile(c.name, bytes, &why)) << c.name;
+        EXPECT_EQ(bytes, "") << c.name;
+        EXPECT_EQ(why, c.why) << c.name;
     }
+    // Through the effects' loader: what is there but is no file says so; a
+    // missing effect fails its load without a word, as it always did.
+    CoInitialize(nullptr);
+    ASSERT_TRUE(OruWave::owInitialize(nullptr));
+    for (const Case& c : {Case{"folder.wav", "not a regular file"}, Case{"missing.wav", ""}}) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(OruWave::owLoadSegment(0, c.name, false)) << c.name;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, *c.why ? "Mirokane: sound file refused: " + std::string(c.name) + ": " + c.why + "\n" : "")
+            << c.name;
+    }
+    OruWave::owDispose();
+    CoUninitialize();
 }
 
 // Through the game's loader and mixer: a refused effect fails its load as a

@@ -24,6 +24,17 @@ inline size_t residentBytes() {
     return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
+// A figure of this process's memory from /proc/self/status, in bytes:
+// "VmRSS:" resident now, "VmHWM:" its peak.
+inline size_t statusBytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0) return size_t(std::stoull(line.substr(n))) * 1024;
+    return 0;
+}
+
 // Runs a test inside a fresh empty folder and goes back afterwards.
 class TempDir {
 public:
