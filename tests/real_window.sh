@@ -152,7 +152,7 @@ desktop() {
   openbox)
     openbox --sm-disable >/dev/null 2>&1 &
     pids+=($!)
-    within 5 has_manager || fail "openbox did not start"
+    within 20 has_manager || fail "openbox did not start"
     ;;
   twm)
     # Xvfb has only its built-in fonts.
@@ -286,7 +286,7 @@ late_manager() {
     sleep 0.1
     HOME="$work/home" "$wm" >/dev/null 2>&1 &
     pids+=($!)
-    within 5 has_manager || abort "$wm did not start"
+    within 20 has_manager || abort "$wm did not start"
     find_window
     within 5 managed "$win" || abort "$wm did not take the window over"
     sleep 0.5

@@ -23,6 +23,7 @@ fail() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/support/picture.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/support/xserver.sh"
 
 # One run: display size, window manager (or "none").
 check() {
@@ -33,18 +34,13 @@ check() {
   cp -r "$run"/. "$work/game"/
   printf '[Screen]\r\nWindowMode=0\r\n[Form]\r\nTop=100\r\nLeft=200\r\n' > "$work/game/vrnk.ini"
 
-  local n=$((90 + RANDOM % 100))
-  while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
-  xpid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
+  start_xvfb "${width}x${height}x24" "$work/display" || fail "Xvfb did not start"
   case $wm in
   openbox)
     openbox >/dev/null 2>&1 &
     wmpid=$!
     # The window manager is up once it has made its own windows.
-    for _ in $(seq 100); do [ -n "$(xdotool search --class "$wm" 2>/dev/null)" ] && break; sleep 0.05; done
+    for _ in $(seq 400); do [ -n "$(xdotool search --class "$wm" 2>/dev/null)" ] && break; sleep 0.05; done
     ;;
   twm | wm2)
     # Neither knows the desktop hints' full screen. Xvfb has only its
@@ -56,7 +52,7 @@ check() {
     # Up once it frames a new window.
     xeyes -name probe -geometry 50x50+0+0 >/dev/null 2>&1 &
     local probe=$! id="" up=""
-    for _ in $(seq 100); do
+    for _ in $(seq 400); do
       id=$(xdotool search --classname '^probe$' 2>/dev/null | head -n1 || true)
       [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' && up=1 && break
       sleep 0.05

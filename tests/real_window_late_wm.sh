@@ -36,13 +36,7 @@ fail() {
 
 # A display of the size given; sets $xpid and DISPLAY.
 start_x() {
-  local n=$((90 + RANDOM % 200))
-  while [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
-  xpid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.05; done
-  fail "Xvfb did not start"
+  start_xvfb "$1x24" "$work/display" || fail "Xvfb did not start"
 }
 
 # Starts a window manager without waiting for it; sets $wmpid. Xvfb has only
@@ -64,7 +58,7 @@ start_wm() {
   launch_wm "$1"
   xeyes -name probe -geometry 50x50+0+0 >/dev/null 2>&1 &
   local probe=$! id="" up=""
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     id=$(xdotool search --classname '^probe$' 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' && up=1 && break
     sleep 0.05
@@ -187,6 +181,7 @@ restarted_wm() {
 }
 
 source "$(dirname "${BASH_SOURCE[0]}")/support/picture.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/support/xserver.sh"
 
 # The opening's upper right panel, the clear colour in its lower left
 # quarter and at the display's left corners (a frame would push the picture

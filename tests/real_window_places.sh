@@ -92,7 +92,7 @@ start_wm() {
   pids+=($!)
   xeyes -name probe -geometry 50x50+0+0 >/dev/null 2>&1 &
   local probe=$! id=""
-  for _ in $(seq 100); do
+  for _ in $(seq 400); do
     id=$(xdotool search --classname '^probe$' 2>/dev/null | head -n1 || true)
     [ -n "$id" ] && managed "$id" && break
     id=""
@@ -194,7 +194,7 @@ start_x 1024x768x24
 jwm >/dev/null 2>&1 &
 jwm=$!
 check=""
-within 5 eval 'check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n "s/.*window id # //p") && [ -n "$check" ]' ||
+within 20 eval 'check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n "s/.*window id # //p") && [ -n "$check" ]' ||
   fail "jwm did not start"
 kill -KILL "$jwm"
 wait "$jwm" 2>/dev/null || true
