@@ -33,18 +33,30 @@ bool viewable(Display* d, Window w) {
     return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
-// Whether the focus lies with no other program's window: on nothing, the
-// root, our own window or its frame, or a window manager's own window (a
-// top-level window with no client window at or below it).
+// Whether the keys go to no other program's window: the focus is on
+// nothing, our own window or its frame, or a window manager's own window (a
+// top-level window with no client window at or below it). With the focus
+// on the root, or following the pointer, the keys go to the top-level window
+// under the pointer.
 bool focusIsFree(Display* d, Window ours, Window focus) {
     Window root = DefaultRootWindow(d);
-    if (focus == None || focus == PointerRoot || focus == root) return true;
+    if (focus == None) return true;
     auto topOf = [&](Window w) {
         for (Window p; w != 0 && (p = parentOf(d, w)) != root; w = p) {
         }
         return w;
     };
-    Window top = topOf(focus);
+    Window top = 0;
+    if (focus == PointerRoot || focus == root) {
+        Window r, child = None;
+        int rx, ry, x, y;
+        unsigned mask;
+        if (!XQueryPointer(d, root, &r, &child, &rx, &ry, &x, &y, &mask)) return false;
+        if (child == None) return true;
+        top = child;
+    } else {
+        top = topOf(focus);
+    }
     if (top == 0 || top == topOf(ours)) return true;
     return clientWindowIn(d, top) == None;
 }
