@@ -9,8 +9,9 @@ PACKAGES += fluxbox wm2
 # larger than the frame it shows, one that moves a window leaving full screen
 PACKAGES += metacity jwm
 # window managers for the late window manager check: two that neither frame
-# windows nor know full screen, and a tiling one
-PACKAGES += ratpoison xmonad spectrwm
+# windows nor know full screen, a tiling one, and one that focuses no new
+# window unless configured to
+PACKAGES += ratpoison xmonad spectrwm herbstluftwm
 # clang with its runtime libraries for the loaders' fuzz targets (libFuzzer)
 PACKAGES += clang libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -33,6 +33,34 @@ bool viewable(Display* d, Window w) {
     return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
 }
 
+// Whether the keys go to no other program's window: the focus is on
+// nothing, our own window or its frame, or a window manager's own window (a
+// top-level window with no client window at or below it). With the focus
+// on the root, or following the pointer, the keys go to the top-level window
+// under the pointer.
+bool focusIsFree(Display* d, Window ours, Window focus) {
+    Window root = DefaultRootWindow(d);
+    if (focus == None) return true;
+    auto topOf = [&](Window w) {
+        for (Window p; w != 0 && (p = parentOf(d, w)) != root; w = p) {
+        }
+        return w;
+    };
+    Window top = 0;
+    if (focus == PointerRoot || focus == root) {
+        Window r, child = None;
+        int rx, ry, x, y;
+        unsigned mask;
+        if (!XQueryPointer(d, root, &r, &child, &rx, &ry, &x, &y, &mask)) return false;
+        if (child == None) return true;
+        top = child;
+    } else {
+        top = topOf(focus);
+    }
+    if (top == 0 || top == topOf(ours)) return true;
+    return clientWindowIn(d, top) == None;
+}
+
 // Asks the server until `done` holds, a second at most (a window manager
 // acts in its own time).
 template <class F>
@@ -168,6 +196,10 @@ void watchWindow(SDL_Window* window, Watched& watched, Covered& covered, bool fu
         XGetInputFocus(d, &focus, &revert);
         if (parent == 0) return;
     }
+    if (shown && watched.claimFrom == 0) {
+        watched.claimFrom = now + 500;
+        watched.claimUntil = now + 3000;
+    }
     bool moved = watched.parent != 0 && parent != watched.parent;
     watched.parent = parent;
     if (moved && watched.focusedAt != 0 && now - watched.focusedAt <= 1000) {
@@ -190,13 +222,20 @@ void watchWindow(SDL_Window* window, Watched& watched, Covered& covered, bool fu
     }
     bool focused = focus == w;
     bool ask = now >= watched.askFrom && now < watched.askUntil;
-    if (!focused && shown && (covered.unmanaged || ask)) {
+    bool claim = now >= watched.claimFrom && now < watched.claimUntil;
+    if (!focused && shown && (covered.unmanaged || ask || claim)) {
         XTrap trap(d);
-        XSetInputFocus(d, w, RevertToParent, CurrentTime);
-        watched.askUntil = 0;
-        focused = !trap.failed();
+        if (covered.unmanaged || ask || focusIsFree(d, w, focus)) {
+            XSetInputFocus(d, w, RevertToParent, CurrentTime);
+            watched.askUntil = 0;
+            watched.claimUntil = 0;
+            focused = !trap.failed();
+        }
     }
-    if (focused) watched.focusedAt = now;
+    if (focused) {
+        watched.focusedAt = now;
+        watched.claimUntil = 0;  // given by its window manager, or taken
+    }
 }
 
 }  // namespace plat

@@ -20,6 +20,8 @@ struct Watched {
     Uint64 focusedAt = 0;      // when it was last seen with the keyboard focus
     Uint64 askFrom = 0;        // it asks for the focus once between these times,
     Uint64 askUntil = 0;       // when it can
+    Uint64 claimFrom = 0;      // once shown, it takes a focus that no other
+    Uint64 claimUntil = 0;     // window holds once between these times
     Uint64 next = 0;           // when to look again
 };
 
@@ -41,6 +43,9 @@ void uncoverDisplay(SDL_Window* window, Covered& covered);
 // just before (a starting manager may take it first) asks for it once more,
 // once the manager had time to settle, as such a manager need not give it
 // back; and a window covering the display covers it again, unframed. A
+// newly shown window that its window manager leaves without the focus (one
+// that refuses a program's own request to be activated) takes it, once,
+// where no other program's window holds it. A
 // window taken from its window manager to cover the display is shown again
 // when hidden and takes the focus back whenever it loses it, as nothing else
 // would give either back. Nothing happens off X11.

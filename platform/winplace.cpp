@@ -109,7 +109,7 @@ public:
             bool managed = managerRunning();
             if (XQueryTree(d_, root, &r, &parent, &children, &n))
                 for (unsigned i = 0; i < n; ++i) {
-                    Window w = managed ? clientIn(children[i], 0) : children[i];
+                    Window w = managed ? plat::clientWindowIn(d_, children[i]) : children[i];
                     if (w != None) ids.push_back(w);
                 }
             if (children) XFree(children);
@@ -299,20 +299,6 @@ private:
                (a.all_event_masks & SubstructureRedirectMask) != 0;
     }
 
-    // The client window inside a window manager's frame: the one that
-    // carries the manager's state property.
-    Window clientIn(Window w, int depth) {
-        std::vector<long> state;
-        if (property(w, atom("WM_STATE"), atom("WM_STATE"), &state)) return w;
-        if (depth == 3) return None;
-        Window r, parent, *children = nullptr, found = None;
-        unsigned n = 0;
-        if (XQueryTree(d_, w, &r, &parent, &children, &n))
-            for (unsigned i = 0; i < n && found == None; ++i) found = clientIn(children[i], depth + 1);
-        if (children) XFree(children);
-        return found;
-    }
-
     bool connect() {
         if (d_) return true;
         if (tried_) return false;
@@ -399,6 +385,18 @@ bool x11Window(SDL_Window* window, Display** d, Window* w) {
 void keepXErrorsNonFatal() {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
     if (driver && strcmp(driver, "x11") == 0) installXErrorHandler();
+}
+
+Window clientWindowIn(Display* d, Window w, int depth) {
+    std::vector<long> state;
+    if (readProperty(d, w, XInternAtom(d, "WM_STATE", False), XInternAtom(d, "WM_STATE", False), &state)) return w;
+    if (depth == 3) return None;
+    Window r, parent, *children = nullptr, found = None;
+    unsigned n = 0;
+    if (XQueryTree(d, w, &r, &parent, &children, &n))
+        for (unsigned i = 0; i < n && found == None; ++i) found = clientWindowIn(d, children[i], depth + 1);
+    if (children) XFree(children);
+    return found;
 }
 
 bool managerDoesFullScreen(Display* d) {

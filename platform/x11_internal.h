@@ -51,6 +51,11 @@ private:
 // The X display and window behind an SDL window; false off X11.
 bool x11Window(SDL_Window* window, Display** display, Window* xwindow);
 
+// The client window at or below `w`, three levels down at most: the one
+// that carries the window manager's state property (a frame holds it);
+// None where there is none.
+Window clientWindowIn(Display* display, Window w, int depth = 0);
+
 // Whether a window manager runs that says (through the desktop hints) it can
 // make a window full screen; the window manager's own check window is
 // looked at, so that hints a departed one left behind do not count.

@@ -8,6 +8,10 @@
 # leave neither the keys dead nor the picture framed. Also a full-screen game
 # under a window manager that gives the window a border of its own, and a
 # windowed one under a tiling manager that tells it a size it does not have.
+# And a game started under a window manager that does not focus new windows
+# and refuses a program's request to be activated (herbstluftwm before its
+# configuration, or without one, asks it to): the game takes a focus that
+# nobody holds, and leaves another program's window the focus it has.
 set -euo pipefail
 exe=$(realpath "$1")
 run=$(realpath "$2")
@@ -47,6 +51,11 @@ launch_wm() {
     printf 'TitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\nRandomPlacement\n' \
       > "$work/twmrc"
     LC_ALL=C twm -f "$work/twmrc" >/dev/null 2>&1 &
+    ;;
+  herbstluftwm)  # as it is with no configuration
+    printf '#!/bin/sh\n' > "$work/autostart"
+    chmod +x "$work/autostart"
+    herbstluftwm --autostart "$work/autostart" >/dev/null 2>&1 &
     ;;
   *) "$1" >/dev/null 2>&1 & ;;
   esac
@@ -290,6 +299,42 @@ tiled() {
   end_x
 }
 
+# Under a window manager that focuses no new window, the game started with
+# nothing else on the display takes the focus, and Escape as a user presses
+# it ends a full-screen game; a windowed game started while another
+# program's window has the focus leaves it there.
+unfocused_by() {
+  local wm=$1 other
+  start_x 1024x768
+  start_wm "$wm"
+  case="a full-screen game under $wm"
+  launch_game '[Screen]\r\nWindowMode=0\r\n[Form]\r\nTop=100\r\nLeft=200\r\n'
+  find_window 100 || fail "no window"
+  sleep 1
+  escape_ends
+  case="a windowed game under $wm beside a focused window"
+  xlogo -name focused -geometry 100x100+10+10 >/dev/null 2>&1 &
+  other=$!
+  focus=""
+  for _ in $(seq 100); do
+    focus=$(xdotool search --classname '^focused$' 2>/dev/null | head -n1 || true)
+    [ -n "$focus" ] && xwininfo -id "$focus" 2>/dev/null | grep -q 'Map State: IsViewable' && break
+    focus=""
+    sleep 0.05
+  done
+  [ -n "$focus" ] && xdotool windowfocus --sync "$focus" 2>/dev/null || true
+  [ -n "$focus" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$focus" ] || fail "the other window did not take the focus"
+  launch_game '[Screen]\r\nWindowMode=1\r\n[Form]\r\nTop=100\r\nLeft=200\r\n'
+  find_window 100 || fail "no window"
+  sleep 3.5  # past the moment the game would take the focus
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$focus" ] || fail "the game took the focus from another program's window"
+  echo "$case: the other window kept the focus"
+  kill "$gpid"
+  ended 50 || fail "SIGTERM did not end the program"
+  stop $other
+  end_x
+}
+
 only=${ONLY:-}
 if [ -z "$only" ] || [ "$only" = late ]; then
   i=0
@@ -313,5 +358,8 @@ if [ -z "$only" ] || [ "$only" = under ]; then
 fi
 if [ -z "$only" ] || [ "$only" = tiled ]; then
   tiled spectrwm
+fi
+if [ -z "$only" ] || [ "$only" = unfocused ]; then
+  unfocused_by herbstluftwm
 fi
 echo "late window manager check passed"
