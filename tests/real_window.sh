@@ -11,6 +11,7 @@ exe=$(realpath "$1")
 run=$(realpath "$2")
 pixels=$(realpath "$3")
 work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/support/xserver.sh"
 pids=()
 stop_all() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -137,10 +138,8 @@ start_x() {
   mkdir -p "$game"
   cp -r "$run"/. "$game"/
   # The server picks a free display and names it once it is up.
-  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$game/display" >/dev/null 2>&1 &
-  pids+=($!)
-  within 5 test -s "$game/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(cat "$game/display")"
+  start_xvfb 1024x768x24 "$game/display" || fail "Xvfb did not start"
+  pids+=($xpid)
 }
 
 has_manager() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }

@@ -49,17 +49,7 @@ check() {
       > "$work/twmrc"
     if [ "$wm" = twm ]; then LC_ALL=C twm -f "$work/twmrc" >/dev/null 2>&1 & else wm2 >/dev/null 2>&1 & fi
     wmpid=$!
-    # Up once it frames a new window.
-    xeyes -name probe -geometry 50x50+0+0 >/dev/null 2>&1 &
-    local probe=$! id="" up=""
-    for _ in $(seq 400); do
-      id=$(xdotool search --classname '^probe$' 2>/dev/null | head -n1 || true)
-      [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' && up=1 && break
-      sleep 0.05
-    done
-    kill "$probe" 2>/dev/null || true
-    wait "$probe" 2>/dev/null || true
-    [ -n "$up" ] || fail "$wm did not start"
+    wm_frames || fail "$wm did not start"
     ;;
   esac
 

@@ -65,15 +65,7 @@ launch_wm() {
 # Starts a window manager and waits until it frames a new window.
 start_wm() {
   launch_wm "$1"
-  xeyes -name probe -geometry 50x50+0+0 >/dev/null 2>&1 &
-  local probe=$! id="" up=""
-  for _ in $(seq 400); do
-    id=$(xdotool search --classname '^probe$' 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && xprop -id "$id" WM_STATE 2>/dev/null | grep -q 'window state' && up=1 && break
-    sleep 0.05
-  done
-  stop $probe
-  [ -n "$up" ] || fail "$1 did not start"
+  wm_frames || fail "$1 did not start"
 }
 
 # Starts a window manager and waits until it takes over the game's window

@@ -10,6 +10,7 @@ set -euo pipefail
 exe=$(realpath "$1")
 run=$(realpath "$2")
 work=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/support/xserver.sh"
 pids=()
 stop_all() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -72,10 +73,8 @@ start_x() {
   game="$work/$case_dir"
   mkdir -p "$game"
   cp -r "$run"/. "$game"/
-  Xvfb -displayfd 9 -screen 0 "$1" -nolisten tcp 9>"$game/display" >/dev/null 2>&1 &
-  pids+=($!)
-  within 5 test -s "$game/display" || fail "Xvfb did not start"
-  export DISPLAY=":$(cat "$game/display")"
+  start_xvfb "$1" "$game/display" || fail "Xvfb did not start"
+  pids+=($xpid)
 }
 
 # Starts a window manager and waits until it frames a window.
@@ -90,17 +89,7 @@ start_wm() {
   *) HOME="$work/home" "$1" >/dev/null 2>&1 & ;;
   esac
   pids+=($!)
-  xeyes -name probe -geometry 50x50+0+0 >/dev/null 2>&1 &
-  local probe=$! id=""
-  for _ in $(seq 400); do
-    id=$(xdotool search --classname '^probe$' 2>/dev/null | head -n1 || true)
-    [ -n "$id" ] && managed "$id" && break
-    id=""
-    sleep 0.05
-  done
-  kill "$probe" 2>/dev/null || true
-  wait "$probe" 2>/dev/null || true
-  [ -n "$id" ] || fail "$1 did not start"
+  wm_frames || fail "$1 did not start"
 }
 
 # Starts the game, with the settings file given or with the one it left, and
